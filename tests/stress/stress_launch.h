@@ -1,5 +1,5 @@
 #pragma once
-// A zvstress client process as the hardening tests start, watch, kill and
+// A zvstress client process as the stress tests start, watch, kill and
 // read it.
 #include <windows.h>
 

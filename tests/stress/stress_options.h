@@ -1,5 +1,5 @@
 #pragma once
-// The command line of zvstress, the load and fault client of the hardening
+// The command line of zvstress, the load and fault client of the stress
 // tests: what it decodes, how many threads, for how long, and the named events
 // through which a test steers it.
 #include <cstdint>
