@@ -15,6 +15,7 @@ packages=(
   ffmpeg
   locales
   python3
+  clang-format
 )
 
 missing=()

@@ -4,9 +4,11 @@
 // being called cdecl (the caller removes the arguments). Nothing here uses the
 // plug-in's own declarations on 32-bit: a layout or convention that drifted on
 // both sides alike would still be caught.
-#include <gtest/gtest.h>
 #include <windows.h>
+
 #include <vfw.h>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
@@ -64,16 +66,19 @@ constexpr uint32_t kSampleRate = 8000;
 constexpr int32_t kSampleCount = 8000;  // one second at 10 frames per second
 constexpr uint32_t kBlockSize = 4;      // 16-bit stereo
 
-int32_t FrameBytes() { return ((3 * kWidth + 3) / 4) * kHeight * 4; }
+int32_t FrameBytes() {
+  return ((3 * kWidth + 3) / 4) * kHeight * 4;
+}
 
 std::vector<uint8_t> FrameImage(int32_t frame) {
   std::vector<uint8_t> image(static_cast<size_t>(FrameBytes()));
-  for (size_t i = 0; i < image.size(); ++i)
-    image[i] = uint8_t(i * 7 + size_t(frame) * 53 + 1);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + size_t(frame) * 53 + 1);
   return image;
 }
 
-std::string PluginPath() { return ProgramFolder() + "\\zelvanoor." ZELVANOOR_PLUGIN_EXT; }
+std::string PluginPath() {
+  return ProgramFolder() + "\\zelvanoor." ZELVANOOR_PLUGIN_EXT;
+}
 
 #if ZV_HOST32
 bool InModule(HMODULE module, uintptr_t address) {
@@ -103,8 +108,7 @@ bool Executable(DWORD protect) {
 struct Plugin {
   HMODULE module = LoadLibraryA(PluginPath().c_str());
   ~Plugin() {
-    if (module)
-      FreeLibrary(module);
+    if (module) FreeLibrary(module);
   }
   const void *Export(const char *name) const {
     return reinterpret_cast<const void *>(GetProcAddress(module, name));
@@ -130,20 +134,23 @@ struct HostLog {
 };
 HostLog *hostLog;
 
-void Error(const std::string &text) { hostLog->errors.push_back(text); }
+void Error(const std::string &text) {
+  hostLog->errors.push_back(text);
+}
 
 void CheckThread(const char *callback) {
   if (GetCurrentThreadId() != hostLog->hostThread)
     Error(std::string(callback) + " called on another thread than RunOutput's");
 }
 
-uintptr_t Frame(void *address) { return reinterpret_cast<uintptr_t>(address); }
+uintptr_t Frame(void *address) {
+  return reinterpret_cast<uintptr_t>(address);
+}
 
 __attribute__((noinline)) void *__cdecl FetchVideo(int32_t frame) {
   CheckThread("fetchVideo");
   hostLog->video.push_back(Frame(__builtin_frame_address(0)));
-  if (frame < 0 || frame >= kFrameCount)
-    Error("fetchVideo got frame " + std::to_string(frame));
+  if (frame < 0 || frame >= kFrameCount) Error("fetchVideo got frame " + std::to_string(frame));
   hostLog->image = FrameImage(frame);
   return hostLog->image.data();
 }
@@ -156,8 +163,7 @@ __attribute__((noinline)) void *__cdecl FetchAudio(int32_t start, int32_t length
       delivered == nullptr) {
     Error("fetchAudio(" + std::to_string(start) + ", " + std::to_string(length) +
           ", delivered) after samples up to " + std::to_string(hostLog->audioEnd));
-    if (delivered)
-      *delivered = 0;
+    if (delivered) *delivered = 0;
     return hostLog->audio.data();
   }
   hostLog->audioEnd = start + length;
@@ -167,8 +173,7 @@ __attribute__((noinline)) void *__cdecl FetchAudio(int32_t start, int32_t length
 
 __attribute__((noinline)) int32_t __cdecl AbortRequested(void) {
   CheckThread("abortRequested");
-  if (hostLog->serving)
-    hostLog->servingAbort.push_back(Frame(__builtin_frame_address(0)));
+  if (hostLog->serving) hostLog->servingAbort.push_back(Frame(__builtin_frame_address(0)));
   return hostLog->abort ? 1 : 0;
 }
 
@@ -179,8 +184,7 @@ __attribute__((noinline)) void __cdecl ReportProgress(int32_t position, int32_t 
     Error("reportProgress total " + std::to_string(total));
   } else if (position == kFrameCount) {
     hostLog->servingProgress.push_back(frame);
-    if (!hostLog->serving.exchange(true))
-      SetEvent(hostLog->servingEvent);
+    if (!hostLog->serving.exchange(true)) SetEvent(hostLog->servingEvent);
   } else if (position == hostLog->nextWriterFrame && !hostLog->serving) {
     hostLog->writerProgress.push_back(frame);
     ++hostLog->nextWriterFrame;
@@ -211,12 +215,10 @@ class GuardedRecord {
     base_ = static_cast<uint8_t *>(
         VirtualAlloc(nullptr, 2 * page_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     DWORD old;
-    if (base_)
-      VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+    if (base_) VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
   }
   ~GuardedRecord() {
-    if (base_)
-      VirtualFree(base_, 0, MEM_RELEASE);
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
   }
   uint8_t *At(size_t size) { return base_ ? base_ + page_ - size : nullptr; }
 
@@ -228,8 +230,7 @@ class GuardedRecord {
 void *FillRecord(GuardedRecord &memory, const char *outputPath) {
 #if ZV_HOST32
   uint8_t *record = memory.At(64);
-  if (!record)
-    return nullptr;
+  if (!record) return nullptr;
   auto word = [record](size_t offset, uint32_t value) { std::memcpy(record + offset, &value, 4); };
   auto pointer = [&word](size_t offset, const void *p) {
     word(offset, uint32_t(reinterpret_cast<uintptr_t>(p)));
@@ -253,8 +254,7 @@ void *FillRecord(GuardedRecord &memory, const char *outputPath) {
   return record;
 #else
   auto *info = reinterpret_cast<OutputInfo *>(memory.At(sizeof(OutputInfo)));
-  if (!info)
-    return nullptr;
+  if (!info) return nullptr;
   *info = OutputInfo{};
   info->flags = 3;
   info->width = kWidth;
@@ -315,8 +315,7 @@ TEST(PluginTable, ReadAsRaw32BitWords) {
   EXPECT_TRUE(Writable(Protection(table))) << "the table is in writable module storage";
 
   const auto *words = reinterpret_cast<const uint32_t *>(uintptr_t(table));
-  for (int i : {0, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                25})
+  for (int i : {0, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25})
     EXPECT_EQ(words[i], 0u) << "word " << i;
 
   ASSERT_TRUE(InModule(plugin.module, words[1]));
@@ -376,8 +375,7 @@ TEST(RunOutput, ServesThroughCdeclCallbacks) {
   auto stopHost = [&]() {
     log.abort = true;
     const DWORD ended = WaitForSingleObject(thread, ScaledWait(30000));
-    if (ended != WAIT_OBJECT_0)
-      TerminateThread(thread, 1);
+    if (ended != WAIT_OBJECT_0) TerminateThread(thread, 1);
     CloseHandle(thread);
     hostLog = nullptr;
     CloseHandle(log.servingEvent);
@@ -411,8 +409,8 @@ TEST(RunOutput, ServesThroughCdeclCallbacks) {
   EXPECT_NE(codec, nullptr);
   if (codec) {
     BITMAPINFOHEADER in = {sizeof in, kWidth, kHeight, 1, 24, kZvnr, 4, 0, 0, 0, 0};
-    BITMAPINFOHEADER out = {sizeof out, kWidth, kHeight, 1, 24, BI_RGB, DWORD(FrameBytes()),
-                            0, 0, 0, 0};
+    BITMAPINFOHEADER out = {sizeof out,          kWidth, kHeight, 1, 24, BI_RGB,
+                            DWORD(FrameBytes()), 0,      0,       0, 0};
     EXPECT_EQ(ICDecompressBegin(codec, &in, &out), ICERR_OK);
     for (int32_t frame : {3, 0, kFrameCount - 1, 3}) {
       std::vector<uint8_t> got(size_t(FrameBytes()), 0xCC);
@@ -432,8 +430,7 @@ TEST(RunOutput, ServesThroughCdeclCallbacks) {
 #endif
   EXPECT_FALSE(CodecRegistered());
   EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
-  for (const std::string &error : log.errors)
-    ADD_FAILURE() << error;
+  for (const std::string &error : log.errors) ADD_FAILURE() << error;
 
   EXPECT_EQ(log.nextWriterFrame, kFrameCount) << "writer progress for every frame";
   EXPECT_EQ(log.audioEnd, kSampleCount) << "all audio asked for";

@@ -11,8 +11,7 @@
 inline DWORD TimeScale() {
   char text[16] = {};
   const DWORD n = GetEnvironmentVariableA("ZELVANOOR_TIME_SCALE", text, sizeof text);
-  if (n == 0 || n >= sizeof text)
-    return 1;
+  if (n == 0 || n >= sizeof text) return 1;
   const long factor = std::strtol(text, nullptr, 10);
   return factor >= 1 && factor <= 1000 ? DWORD(factor) : 1;
 }

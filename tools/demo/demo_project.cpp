@@ -4,16 +4,21 @@
 
 namespace {
 
-int32_t RowBytes(int32_t width) { return (width * 3 + 3) / 4 * 4; }
+int32_t RowBytes(int32_t width) {
+  return (width * 3 + 3) / 4 * 4;
+}
 
 // The first pixels of row 0 (the bottom row) carry the frame index in plain
 // bytes, so a wrong frame can be named; the rest is a moving gradient.
 uint8_t PatternByte(int32_t frame, int32_t x, int32_t y, int component) {
   const uint32_t f = uint32_t(frame);
   switch (component) {
-    case 0: return uint8_t(x + f * 3);
-    case 1: return uint8_t(y + f * 5);
-    default: return uint8_t((x ^ y) + f * 7);
+    case 0:
+      return uint8_t(x + f * 3);
+    case 1:
+      return uint8_t(y + f * 5);
+    default:
+      return uint8_t((x ^ y) + f * 7);
   }
 }
 
@@ -24,13 +29,11 @@ void RenderDemoFrame(int32_t frame, int32_t width, int32_t height, uint8_t *imag
   for (int32_t y = 0; y < height; ++y) {
     uint8_t *row = image + int64_t(rowBytes) * y;
     for (int32_t x = 0; x < width; ++x)
-      for (int c = 0; c < 3; ++c)
-        row[x * 3 + c] = PatternByte(frame, x, y, c);
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = PatternByte(frame, x, y, c);
     std::memset(row + width * 3, 0, size_t(rowBytes - width * 3));
   }
   // Frame index, little-endian, in the first four bytes when they exist.
-  if (height > 0 && width * 3 >= 4)
-    std::memcpy(image, &frame, 4);
+  if (height > 0 && width * 3 >= 4) std::memcpy(image, &frame, 4);
 }
 
 bool IsDemoFrame(const uint8_t *image, int32_t frame, int32_t width, int32_t height,
@@ -42,15 +45,13 @@ bool IsDemoFrame(const uint8_t *image, int32_t frame, int32_t width, int32_t hei
     for (int32_t x = 0; x < width && same; ++x)
       for (int c = 0; c < 3; ++c) {
         const int32_t offset = x * 3 + c;
-        if (y == 0 && offset < 4 && width * 3 >= 4)
-          continue;  // the index bytes, checked below
+        if (y == 0 && offset < 4 && width * 3 >= 4) continue;  // the index bytes, checked below
         if (row[offset] != PatternByte(frame, x, y, c)) {
           same = false;
           break;
         }
       }
-    for (int32_t i = width * 3; i < rowBytes && same; ++i)
-      same = row[i] == 0;
+    for (int32_t i = width * 3; i < rowBytes && same; ++i) same = row[i] == 0;
   }
   if (same && height > 0 && width * 3 >= 4) {
     int32_t encoded;
@@ -59,8 +60,7 @@ bool IsDemoFrame(const uint8_t *image, int32_t frame, int32_t width, int32_t hei
   }
   if (!same && foundFrame) {
     *foundFrame = -1;
-    if (height > 0 && width * 3 >= 4)
-      std::memcpy(foundFrame, image, 4);
+    if (height > 0 && width * 3 >= 4) std::memcpy(foundFrame, image, 4);
   }
   return same;
 }
