@@ -13,7 +13,9 @@ if [ -z "${WINEPREFIX:-}" ]; then
   zv_wine_env "$build_dir"
 fi
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$exe" "$@"
+  # shellcheck source=../scripts/lib.sh
+  . "$here/../scripts/lib.sh"
+  zv_exec_in_display "$0" "$exe" "$@"
 fi
 # Wine's own background processes (services, explorer) may be started by this
 # program and live on; they must not inherit CTest's output pipe, or CTest

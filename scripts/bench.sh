@@ -5,6 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_root=${ZV_BUILD_ROOT:-$root/build}
+# shellcheck source=lib.sh
+. "$root/scripts/lib.sh"
 if [ "${1:-}" != "--inside-display" ]; then
   if ! "$root/scripts/build.sh" >&2; then
     # The benchmark needs only its own program, the reference host and the two
@@ -12,7 +14,7 @@ if [ "${1:-}" != "--inside-display" ]; then
     echo "bench.sh: the full build failed; building what the benchmark needs" >&2
     cmake --build "$build_root/win64" -j "$(nproc)" --target zvbench zelvanoor_reference_host >&2
   fi
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-display "$@"
+  zv_exec_in_display "$0" --inside-display "$@"
 fi
 shift
 # shellcheck source=wine-env.sh

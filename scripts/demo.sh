@@ -7,11 +7,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_root=${ZV_BUILD_ROOT:-$root/build}
+# shellcheck source=lib.sh
+. "$root/scripts/lib.sh"
 
 if [ "${1:-}" != "--inside-display" ]; then
   echo "== 1. building (scripts/build.sh; installs what is missing on first use)"
   "$root/scripts/build.sh"
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-display "$@"
+  zv_exec_in_display "$0" --inside-display "$@"
 fi
 shift
 

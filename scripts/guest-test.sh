@@ -28,6 +28,8 @@ cache_root=${ZV_GUEST_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zelvanoor-guest}
 limit=${ZV_GUEST_TIMEOUT:-2400}
 time_scale=${ZELVANOOR_TIME_SCALE:-8}
 
+# shellcheck source=lib.sh
+. "$root/scripts/lib.sh"
 # shellcheck source=guest/lib.sh
 . "$guest_dir/lib.sh"
 
@@ -47,17 +49,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # Host packages: the emulator and what builds the guest image.
-packages=(qemu-system-x86 debootstrap busybox-static qemu-user-static kmod e2fsprogs cpio gzip python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "guest-test: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+zv_install_missing guest-test qemu-system-x86 debootstrap busybox-static qemu-user-static kmod \
+  e2fsprogs cpio gzip python3
 stage_done packages
 
 if [ "${ZV_GUEST_SKIP_BUILD:-0}" != 1 ]; then

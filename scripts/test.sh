@@ -9,10 +9,12 @@
 #   ZV_GUEST=0 scripts/test.sh the 64-bit suite only
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=lib.sh
+. "$root/scripts/lib.sh"
 if [ "${1:-}" != "--inside-display" ]; then
   "$root/scripts/build.sh"
   status=0
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-display "$@" || status=$?
+  (zv_exec_in_display "$0" --inside-display "$@") || status=$?
   if [ $# -eq 0 ] && [ "${ZV_GUEST:-1}" != 0 ]; then
     echo "== 32-bit build in the emulated guest"
     ZV_GUEST_SKIP_BUILD=1 "$root/scripts/guest-test.sh" || status=$?
