@@ -7,16 +7,13 @@
 // vfw.h builds on the types of windows.h.
 #include <vfw.h>
 
+#include "exchange_objects.h"
+
 struct CodecInstance {
-  HANDLE mapping;
-  void *view;
-  HANDLE commandEvent;
-  HANDLE finishEvent;
-  HANDLE mutex;
-  // The serving run's guard, when the plug-in that serves has one: it numbers
-  // requests and says which frames, of which size, the run serves.
-  HANDLE guardMapping;
-  void *guardView;
+  // The serving run's objects as they were when the driver was opened, with
+  // its guard when the plug-in that serves has one: the guard numbers requests
+  // and says which frames, of which size, the run serves.
+  ExchangeObjects exchange;
 
   // Opens the objects by name; an object that does not exist leaves its field
   // null. Never fails.

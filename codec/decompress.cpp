@@ -60,18 +60,16 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
     return ICERR_BADFORMAT;
   if (!frame->lpInput || (bytes && !frame->lpOutput)) return ICERR_BADFORMAT;
   if (stated && stated < DWORD(bytes)) return ICERR_BADFORMAT;
-  if (SIZE_T(bytes) > ViewBytes(view)) return ICERR_BADFORMAT;
+  if (SIZE_T(bytes) > ViewBytes(exchange.view)) return ICERR_BADFORMAT;
 
   // A frame that certainly does not exist (no token, or one the serving run
   // does not have) leaves a black image: AVIFile's frame reader hands the
   // buffer out whatever we return, and the previous frame there would pass
   // for this one. A reply that does not come in time leaves the buffer as it
   // was, and the application cannot tell that from a delivered frame.
-  const FrameReply reply =
-      HoldsToken(frame->lpbiInput)
-          ? RequestFrame(view, commandEvent, finishEvent, mutex, frame->lpInput, frame->lpOutput,
-                         bytes, UsableGuard(guardView))
-          : kFrameRefused;
+  const FrameReply reply = HoldsToken(frame->lpbiInput)
+                               ? RequestFrame(exchange, frame->lpInput, frame->lpOutput, bytes)
+                               : kFrameRefused;
   if (reply != kFrameRefused) return ICERR_OK;
   if (bytes > 0) std::memset(frame->lpOutput, 0, uint32_t(bytes));
   return ICERR_BADFORMAT;

@@ -1,5 +1,18 @@
 #pragma once
+#include "exchange_objects.h"
 #include "host_interface.h"
+
+// One output run, owned by RunOutput for its duration: the frame it serves
+// and the exchange objects it holds, beside the claim that makes it the only
+// serving run.
+struct OutputRun {
+  const OutputInfo *info = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t frameCount = 0;
+  HANDLE servingClaim = nullptr;
+  ExchangeObjects exchange;
+};
 
 // One output run: register the codec, create the exchange objects, write the
 // reference AVI, serve frames until the host's abort callback returns exactly 1.
@@ -10,7 +23,7 @@ int32_t __cdecl RunOutput(OutputInfo *info);
 // size; on failure reports it in a box, releases what it made and returns 0.
 // An existing region of the same name that is too small for the run counts as
 // a failed mapping.
-int32_t OpenExchange();
+int32_t OpenExchange(OutputRun *run);
 
 // Releases the exchange objects and removes the codec registration.
-int32_t CloseExchange();
+int32_t CloseExchange(OutputRun *run);

@@ -58,8 +58,12 @@ bool RunCanAnswer(const ExchangeGuard *guard, int32_t frame, int32_t byteCount) 
 
 }  // namespace
 
-void ServeFrameRequest(void *view, HANDLE commandEvent, HANDLE finishEvent, int32_t width,
-                       int32_t height, FetchVideoCallback fetchVideo, ExchangeGuard *guard) {
+void ServeFrameRequest(const ExchangeObjects &server, int32_t width, int32_t height,
+                       FetchVideoCallback fetchVideo) {
+  void *const view = server.view;
+  const HANDLE commandEvent = server.commandEvent;
+  const HANDLE finishEvent = server.finishEvent;
+  ExchangeGuard *const guard = server.guard;
   if (WaitForSingleObject(commandEvent, kServerPollMs) != WAIT_OBJECT_0) return;
   // Reset the command before the reply is signalled: a client woken by the
   // reply may set the command for its next request at once, and a reset after
@@ -73,8 +77,13 @@ void ServeFrameRequest(void *view, HANDLE commandEvent, HANDLE finishEvent, int3
     AnswerPlainRequest(view, commandEvent, finishEvent, bytes, fetchVideo, guard);
 }
 
-FrameReply RequestFrame(void *view, HANDLE commandEvent, HANDLE finishEvent, HANDLE mutex,
-                        const void *input, void *output, int32_t byteCount, ExchangeGuard *guard) {
+FrameReply RequestFrame(const ExchangeObjects &client, const void *input, void *output,
+                        int32_t byteCount) {
+  void *const view = client.view;
+  const HANDLE commandEvent = client.commandEvent;
+  const HANDLE finishEvent = client.finishEvent;
+  const HANDLE mutex = client.mutex;
+  ExchangeGuard *const guard = UsableGuard(client.guard);
   const DWORD claim = WaitForSingleObject(mutex, INFINITE);
   if (claim == WAIT_ABANDONED && !guard) {
     // Another client died holding the mutex and a plain server may still

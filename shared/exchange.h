@@ -6,21 +6,15 @@
 
 #include <cstdint>
 
+#include "exchange_objects.h"
 #include "fourcc.h"
 #include "frame_image.h"
-
-constexpr char kExchangeMemoryName[] = "ZelvanoorMemory";
-constexpr char kExchangeCommandName[] = "ZelvanoorCommand";
-constexpr char kExchangeFinishName[] = "ZelvanoorFinish";
-constexpr char kExchangeMutexName[] = "ZelvanoorMutex";
 
 constexpr DWORD kServerPollMs = 250;           // how long the serving loop waits for a request
 constexpr DWORD kClientReplyTimeoutMs = 2000;  // how long a client waits for the reply
 
 // The host's frame callback (cdecl, as every call across the host boundary).
 typedef void *(__cdecl *FetchVideoCallback)(int32_t frame);
-
-struct ExchangeGuard;
 
 // Server role, one turn of the serving loop: waits up to kServerPollMs for a
 // request and, if one came, answers it with the host's frame. With a guard, a
@@ -29,9 +23,8 @@ struct ExchangeGuard;
 // replaced. A plain request (from a client without the guard) gets no answer
 // when there is no image or a newer request waits: its client times out and
 // keeps its buffer, which beats a wrong image.
-void ServeFrameRequest(void *view, HANDLE commandEvent, HANDLE finishEvent, int32_t width,
-                       int32_t height, FetchVideoCallback fetchVideo,
-                       ExchangeGuard *guard = nullptr);
+void ServeFrameRequest(const ExchangeObjects &server, int32_t width, int32_t height,
+                       FetchVideoCallback fetchVideo);
 
 // Client role, one frame: sends the token at input[0..3] and copies byteCount
 // bytes of the reply into output, or leaves output untouched when no image
@@ -43,6 +36,5 @@ void ServeFrameRequest(void *view, HANDLE commandEvent, HANDLE finishEvent, int3
 // said it has no such image (or, through the guard, could not be asked for
 // it); or no answer came in time.
 enum FrameReply { kFrameDelivered, kFrameRefused, kFrameUnanswered };
-FrameReply RequestFrame(void *view, HANDLE commandEvent, HANDLE finishEvent, HANDLE mutex,
-                        const void *input, void *output, int32_t byteCount,
-                        ExchangeGuard *guard = nullptr);
+FrameReply RequestFrame(const ExchangeObjects &client, const void *input, void *output,
+                        int32_t byteCount);

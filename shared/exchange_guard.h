@@ -13,9 +13,6 @@
 
 #include "fourcc.h"
 
-constexpr char kExchangeGuardName[] = "ZelvanoorGuard";
-// Owned by the thread that serves a run, for the whole run.
-constexpr char kServingMutexName[] = "ZelvanoorServing";
 constexpr uint32_t kExchangeGuardMagic = MakeFourCC('Z', 'V', 'G', '1');
 
 enum : LONG { kReplyImage = 0, kReplyNoImage = 1 };

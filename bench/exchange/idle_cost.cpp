@@ -27,8 +27,7 @@ int RunIdleClientRole(int requests) {
   const double wallStart = NowSeconds();
   control->ready = 1;
   for (int32_t token = 0; token < requests; ++token) {
-    RequestFrame(objects.view, objects.command, objects.finish, objects.mutex, &token,
-                 output.data(), 4);
+    RequestFrame(objects, &token, output.data(), 4);
     ++report.frames;
   }
   report.cpuSeconds = ProcessCpuSeconds(GetCurrentProcess()) - cpuStart;
@@ -43,7 +42,8 @@ IdleRun MeasureIdle(double seconds, const std::string &folder) {
   HANDLE clientMapping;
   Control *client = CreateControl(&clientMapping, kSecondControlName);
   // The objects of a client whose server has gone: they exist, nobody serves.
-  ExchangeObjects orphaned = CreateExchangeObjects(kIdlePrefix, 1, 1);
+  ExchangeObjects orphaned;
+  CreateExchangeObjects(&orphaned, 1, 1, 0, ExchangeGuarding::kPlainOnly, kIdlePrefix);
   const int requests = int(seconds * 1000 / kClientReplyTimeoutMs + 0.5);
   char arguments[32];
   std::snprintf(arguments, sizeof arguments, "idle-client %d", requests);

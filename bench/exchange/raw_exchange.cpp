@@ -32,8 +32,7 @@ double TimedRequest(ExchangeServer *server, int32_t token, int watchFrom, bool c
   const int32_t bytes = int32_t(server->output.size());
   const CallCounts before = CurrentCallCounts();
   const double start = NowSeconds();
-  RequestFrame(server->objects.view, server->objects.command, server->objects.finish,
-               server->objects.mutex, &token, server->output.data(), bytes, server->objects.guard);
+  RequestFrame(server->objects, &token, server->output.data(), bytes);
   const double seconds = NowSeconds() - start;
   const CallCounts request = Difference(CurrentCallCounts(), before);
   // The index bytes at the start of the image name the frame that came.
@@ -58,13 +57,13 @@ const char *ControlOf(int variant) {
 
 // The server role with the contract's steps and nothing else: one wait, the
 // reset of the command, the host call, the copy, the finish signal.
-void ServeContractSteps(void *view, HANDLE commandEvent, HANDLE finishEvent, int32_t width,
-                        int32_t height, FetchVideoCallback fetchVideo, ExchangeGuard *) {
-  if (WaitForSingleObject(commandEvent, kServerPollMs) != WAIT_OBJECT_0) return;
-  ResetEvent(commandEvent);
-  const void *image = fetchVideo(ReadFrameToken(view));
-  std::memcpy(view, image, uint32_t(FrameImageSize(width, height)));
-  SetEvent(finishEvent);
+void ServeContractSteps(const ExchangeObjects &server, int32_t width, int32_t height,
+                        FetchVideoCallback fetchVideo) {
+  if (WaitForSingleObject(server.commandEvent, kServerPollMs) != WAIT_OBJECT_0) return;
+  ResetEvent(server.commandEvent);
+  const void *image = fetchVideo(ReadFrameToken(server.view));
+  std::memcpy(server.view, image, uint32_t(FrameImageSize(width, height)));
+  SetEvent(server.finishEvent);
 }
 
 }  // namespace
@@ -73,12 +72,15 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   Control *control = OpenControl(ControlOf(variant));
   if (!control) return 1;
   prepared = PrepareFrames(width, height, frames);
-  ExchangeObjects objects = CreateExchangeObjects(PrefixOf(variant), width, height);
-  const auto serve = variant == kServerShared ? &ServeFrameRequest : &ServeContractSteps;
-  if (!objects.complete()) return 1;
   // The shared roles number their requests through the guard, as the plug-in
   // and the codec do; the contract-steps copy keeps the plain handshake.
-  if (variant == kServerShared && !CreateExchangeGuard(&objects, width, height, frames)) return 1;
+  ExchangeObjects objects;
+  const ExchangeGuarding guarding =
+      variant == kServerShared ? ExchangeGuarding::kGuarded : ExchangeGuarding::kPlainOnly;
+  if (CreateExchangeObjects(&objects, width, height, frames, guarding, PrefixOf(variant)) !=
+      ExchangeSetup::kReady)
+    return 1;
+  const auto serve = variant == kServerShared ? &ServeFrameRequest : &ServeContractSteps;
   RoleReport &report = control->report;
   const double cpuStart = ProcessCpuSeconds(GetCurrentProcess());
   const double wallStart = NowSeconds();
@@ -88,8 +90,7 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   while (!control->stop) {
     servedThisTurn = false;
     const CallCounts before = CurrentCallCounts();
-    serve(objects.view, objects.command, objects.finish, width, height, FetchPrepared,
-          objects.guard);
+    serve(objects, width, height, FetchPrepared);
     if (!servedThisTurn) {
       ++report.idleTurns;
       continue;
@@ -104,7 +105,6 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   if (control->watchFrom) report.privateBytesLate = PrivateBytes();
   report.cpuSeconds = ProcessCpuSeconds(GetCurrentProcess()) - cpuStart;
   report.wallSeconds = NowSeconds() - wallStart;
-  if (objects.guard) EndGuardedRun(objects.guard);
   CloseExchangeObjects(&objects);
   control->done = 1;
   return 0;
@@ -124,7 +124,7 @@ bool StartExchangeServer(ExchangeServer *server, int32_t width, int32_t height, 
   if (!server->process || !WaitForFlag(&server->control->ready, 60000)) return false;
   server->objects = OpenExchangeObjects(PrefixOf(variant));
   if (!server->objects.complete()) return false;
-  if (variant == kServerShared && !OpenExchangeGuard(&server->objects)) return false;
+  if (variant == kServerShared && !UsableGuard(server->objects.guard)) return false;
   server->output.assign(size_t(FrameImageSize(width, height)), 0);
   for (int i = 0; i < kWarmUpFrames; ++i)
     TimedRequest(server, server->next++ % kPreparedFrames, 0, false);

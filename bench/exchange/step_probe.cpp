@@ -63,27 +63,28 @@ int RunProbeServeRole(int32_t width, int32_t height, int guard) {
   ProbeShared *shared = MapProbe(&probeMapping, false);
   if (!control || !shared) return 1;
   const PreparedFrames frames = PrepareFrames(width, height, kPreparedFrames);
-  ExchangeObjects objects = CreateExchangeObjects("Zelvanoor", width, height);
+  ExchangeObjects objects;
+  CreateExchangeObjects(&objects, width, height, 0, ExchangeGuarding::kPlainOnly);
   if (!objects.complete()) return 1;
   static StepSamples samples;
   const uint32_t bytes = uint32_t(FrameImageSize(width, height));
   int served = 0;
   control->ready = 1;
   while (!control->stop) {
-    if (WaitForSingleObject(objects.command, kServerPollMs) != WAIT_OBJECT_0) continue;
+    if (WaitForSingleObject(objects.commandEvent, kServerPollMs) != WAIT_OBJECT_0) continue;
     const double awake = NowSeconds();
-    ResetEvent(objects.command);
+    ResetEvent(objects.commandEvent);
     const double reset = NowSeconds();
     const void *image = frames.image(ReadFrameToken(objects.view));
     const double fetched = NowSeconds();
     bool newer = false;
-    if (guard) newer = WaitForSingleObject(objects.command, 0) == WAIT_OBJECT_0;
+    if (guard) newer = WaitForSingleObject(objects.commandEvent, 0) == WAIT_OBJECT_0;
     const double guarded = NowSeconds();
     if (newer) continue;
     std::memcpy(objects.view, image, bytes);
     const double copied = NowSeconds();
     shared->serverBeforeSetFinish = copied;
-    SetEvent(objects.finish);
+    SetEvent(objects.finishEvent);
     const double set = NowSeconds();
     if (++served <= kWarmUpFrames) continue;
     samples.add(kProbeCommandToWake, awake - shared->clientBeforeSetCommand);
@@ -109,7 +110,7 @@ ProbeRun MeasureSteps(int32_t width, int32_t height, bool guard, int frames) {
   std::snprintf(arguments, sizeof arguments, "probe-serve %d %d %d", width, height, guard ? 1 : 0);
   HANDLE role = StartRole(arguments);
   ExchangeObjects objects;
-  if (role && WaitForFlag(&control->ready, 60000)) objects = OpenExchangeObjects("Zelvanoor");
+  if (role && WaitForFlag(&control->ready, 60000)) objects = OpenExchangeObjects();
   if (objects.complete()) {
     const int32_t bytes = FrameImageSize(width, height);
     std::vector<uint8_t> output(static_cast<size_t>(bytes));
@@ -125,13 +126,13 @@ ProbeRun MeasureSteps(int32_t width, int32_t height, bool guard, int frames) {
       }
       const double claimed = NowSeconds();
       std::memcpy(objects.view, &token, 4);
-      ResetEvent(objects.finish);
+      ResetEvent(objects.finishEvent);
       const double reset = NowSeconds();
       shared->clientBeforeSetCommand = reset;
-      SetEvent(objects.command);
+      SetEvent(objects.commandEvent);
       const double set = NowSeconds();
       const bool answered =
-          WaitForSingleObject(objects.finish, kClientReplyTimeoutMs) == WAIT_OBJECT_0;
+          WaitForSingleObject(objects.finishEvent, kClientReplyTimeoutMs) == WAIT_OBJECT_0;
       const double awake = NowSeconds();
       if (answered) std::memcpy(output.data(), objects.view, size_t(bytes));
       const double copied = NowSeconds();

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "box_watcher.h"
 #include "test_support.h"
 #include "time_scale.h"
 
@@ -334,21 +335,57 @@ TEST(PluginTable, ReadAsRaw32BitWords) {
 #endif
 }
 
+// RunOutput where the host finds it: word 6 of the table on 32-bit.
+const void *RunOutputOf(const Plugin &plugin) {
+  using GetTable = const void *(__cdecl *)(void);
+  const auto getTable = reinterpret_cast<GetTable>(plugin.Export("GetOutputPluginTable"));
+  const void *table = getTable ? getTable() : nullptr;
+  if (!table) return nullptr;
+#if ZV_HOST32
+  return reinterpret_cast<const void *>(uintptr_t(static_cast<const uint32_t *>(table)[6]));
+#else
+  return reinterpret_cast<const void *>(static_cast<const OutputPluginTable *>(table)->runOutput);
+#endif
+}
+
+// A client in this process: the compressor manager loads the codec from the
+// plug-in's registration, and each frame comes from fetchVideo.
+void ExpectFramesThroughTheCodec() {
+  HIC codec = ICOpen(ICTYPE_VIDEO, kZvnr, ICMODE_DECOMPRESS);
+  ASSERT_NE(codec, nullptr);
+  BITMAPINFOHEADER in = {sizeof in, kWidth, kHeight, 1, 24, kZvnr, 4, 0, 0, 0, 0};
+  BITMAPINFOHEADER out = {sizeof out,          kWidth, kHeight, 1, 24, BI_RGB,
+                          DWORD(FrameBytes()), 0,      0,       0, 0};
+  EXPECT_EQ(ICDecompressBegin(codec, &in, &out), ICERR_OK);
+  for (int32_t frame : {3, 0, kFrameCount - 1, 3}) {
+    std::vector<uint8_t> got(size_t(FrameBytes()), 0xCC);
+    int32_t token = frame;
+    EXPECT_EQ(ICDecompress(codec, 0, &in, &token, &out, got.data()), DWORD(ICERR_OK));
+    EXPECT_EQ(got, FrameImage(frame)) << "frame " << frame;
+  }
+  ICDecompressEnd(codec);
+  ICClose(codec);
+}
+
+// What the host's callbacks saw over the whole run: every frame written and
+// all audio asked for, each call site at one stack depth (cdecl callers).
+void ExpectCallbacksOfOneRun(const HostLog &log) {
+  for (const std::string &error : log.errors) ADD_FAILURE() << error;
+  EXPECT_EQ(log.nextWriterFrame, kFrameCount) << "writer progress for every frame";
+  EXPECT_EQ(log.audioEnd, kSampleCount) << "all audio asked for";
+  EXPECT_GE(log.video.size(), 4u);
+  EXPECT_GE(log.servingAbort.size(), 1u);
+  ExpectOneDepth(log.writerProgress, "reportProgress while writing");
+  ExpectOneDepth(log.writerAudio, "fetchAudio");
+  ExpectOneDepth(log.servingProgress, "reportProgress while serving");
+  ExpectOneDepth(log.servingAbort, "abortRequested while serving");
+  ExpectOneDepth(log.video, "fetchVideo");
+}
+
 TEST(RunOutput, ServesThroughCdeclCallbacks) {
   Plugin plugin;
   ASSERT_NE(plugin.module, nullptr) << PluginPath();
-  using GetTable = const void *(__cdecl *)(void);
-  const auto getTable = reinterpret_cast<GetTable>(plugin.Export("GetOutputPluginTable"));
-  ASSERT_NE(getTable, nullptr);
-  const void *table = getTable();
-  ASSERT_NE(table, nullptr);
-#if ZV_HOST32
-  const void *runOutput =
-      reinterpret_cast<const void *>(uintptr_t(static_cast<const uint32_t *>(table)[6]));
-#else
-  const void *runOutput =
-      reinterpret_cast<const void *>(static_cast<const OutputPluginTable *>(table)->runOutput);
-#endif
+  const void *runOutput = RunOutputOf(plugin);
   ASSERT_NE(runOutput, nullptr);
 
   HostLog log;
@@ -363,6 +400,15 @@ TEST(RunOutput, ServesThroughCdeclCallbacks) {
   call.runOutput = runOutput;
   call.record = FillRecord(memory, path.c_str());
   ASSERT_NE(call.record, nullptr);
+
+  // A warning box of the plug-in means the run failed: it is reported and
+  // dismissed rather than waited out.
+  BoxWatcher boxes;
+  auto boxTexts = [&boxes]() {
+    std::string texts;
+    for (const BoxSeen &box : boxes.finish()) texts += " [" + box.text + "]";
+    return texts.empty() ? std::string(" none") : texts;
+  };
 
   DWORD threadId = 0;
   HANDLE thread = CreateThread(nullptr, 0, HostThread, &call, CREATE_SUSPENDED, &threadId);
@@ -382,47 +428,17 @@ TEST(RunOutput, ServesThroughCdeclCallbacks) {
     return ended == WAIT_OBJECT_0;
   };
 
-  // Until serving starts, a warning box of the plug-in means the run failed:
-  // it is reported and dismissed rather than waited out.
   const HANDLE started[] = {log.servingEvent, thread};
-  const DWORD deadline = GetTickCount() + ScaledWait(20000);
-  DWORD which = WAIT_TIMEOUT;
-  std::string boxes;
-  while (which == WAIT_TIMEOUT && LONG(GetTickCount() - deadline) < 0) {
-    which = WaitForMultipleObjects(2, started, FALSE, 100);
-    const FoundBox box = WaitForMessageBox("Zelvanoor", 0);
-    if (box.window) {
-      boxes += " [" + box.text + "]";
-      PressOk(box.window);
-    }
-  }
-  if (which != WAIT_OBJECT_0) {
+  if (WaitForMultipleObjects(2, started, FALSE, ScaledWait(20000)) != WAIT_OBJECT_0) {
     stopHost();
     FAIL() << "the serving loop never reported progress (RunOutput gave " << call.result
-           << "); warning boxes:" << (boxes.empty() ? " none" : boxes);
+           << "); warning boxes:" << boxTexts();
   }
   EXPECT_TRUE(CodecRegistered());
-
-  // A client in this process: the compressor manager loads the codec from the
-  // plug-in's registration, and each frame comes from fetchVideo.
-  HIC codec = ICOpen(ICTYPE_VIDEO, kZvnr, ICMODE_DECOMPRESS);
-  EXPECT_NE(codec, nullptr);
-  if (codec) {
-    BITMAPINFOHEADER in = {sizeof in, kWidth, kHeight, 1, 24, kZvnr, 4, 0, 0, 0, 0};
-    BITMAPINFOHEADER out = {sizeof out,          kWidth, kHeight, 1, 24, BI_RGB,
-                            DWORD(FrameBytes()), 0,      0,       0, 0};
-    EXPECT_EQ(ICDecompressBegin(codec, &in, &out), ICERR_OK);
-    for (int32_t frame : {3, 0, kFrameCount - 1, 3}) {
-      std::vector<uint8_t> got(size_t(FrameBytes()), 0xCC);
-      int32_t token = frame;
-      EXPECT_EQ(ICDecompress(codec, 0, &in, &token, &out, got.data()), DWORD(ICERR_OK));
-      EXPECT_EQ(got, FrameImage(frame)) << "frame " << frame;
-    }
-    ICDecompressEnd(codec);
-    ICClose(codec);
-  }
+  ExpectFramesThroughTheCodec();
 
   ASSERT_TRUE(stopHost()) << "RunOutput did not return after the abort";
+  for (const BoxSeen &box : boxes.finish()) ADD_FAILURE() << "warning box: " << box.text;
 
   EXPECT_EQ(call.result, 1);
 #if ZV_HOST32
@@ -430,17 +446,7 @@ TEST(RunOutput, ServesThroughCdeclCallbacks) {
 #endif
   EXPECT_FALSE(CodecRegistered());
   EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
-  for (const std::string &error : log.errors) ADD_FAILURE() << error;
-
-  EXPECT_EQ(log.nextWriterFrame, kFrameCount) << "writer progress for every frame";
-  EXPECT_EQ(log.audioEnd, kSampleCount) << "all audio asked for";
-  EXPECT_GE(log.video.size(), 4u);
-  EXPECT_GE(log.servingAbort.size(), 1u);
-  ExpectOneDepth(log.writerProgress, "reportProgress while writing");
-  ExpectOneDepth(log.writerAudio, "fetchAudio");
-  ExpectOneDepth(log.servingProgress, "reportProgress while serving");
-  ExpectOneDepth(log.servingAbort, "abortRequested while serving");
-  ExpectOneDepth(log.video, "fetchVideo");
+  ExpectCallbacksOfOneRun(log);
 }
 
 }  // namespace

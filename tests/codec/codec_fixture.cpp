@@ -61,13 +61,10 @@ ServingRun::ServingRun(int32_t width, int32_t height) : width_(width), height_(h
     servedHeight = height;
     servedImage.assign(size_t(FrameImageSize(width, height)), 0);
   }
-  mapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                DWORD(FrameImageSize(width, height)), kExchangeMemoryName);
-  if (mapping_) view_ = MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-  command_ = CreateEventA(nullptr, TRUE, FALSE, kExchangeCommandName);
-  finish_ = CreateEventA(nullptr, TRUE, TRUE, kExchangeFinishName);
-  mutex_ = CreateMutexA(nullptr, FALSE, kExchangeMutexName);
-  if (view_ && command_ && finish_ && mutex_)
+  // The plain handshake: these tests play the codec against the contract's
+  // own steps, with no guard in between.
+  if (CreateExchangeObjects(&objects_, width, height, 0, ExchangeGuarding::kPlainOnly) ==
+      ExchangeSetup::kReady)
     thread_ = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
 }
 
@@ -77,17 +74,12 @@ ServingRun::~ServingRun() {
     WaitForSingleObject(thread_, 5000);
     CloseHandle(thread_);
   }
-  for (HANDLE handle : {mutex_, command_, finish_})
-    if (handle) CloseHandle(handle);
-  if (view_) UnmapViewOfFile(view_);
-  if (mapping_) CloseHandle(mapping_);
+  CloseExchangeObjects(&objects_);
 }
 
 DWORD WINAPI ServingRun::Serve(void *self) {
   ServingRun &run = *static_cast<ServingRun *>(self);
-  while (!run.stop_)
-    ServeFrameRequest(run.view_, run.command_, run.finish_, run.width_, run.height_,
-                      FetchDemoFrame);
+  while (!run.stop_) ServeFrameRequest(run.objects_, run.width_, run.height_, FetchDemoFrame);
   return 0;
 }
 
@@ -98,10 +90,10 @@ std::vector<int32_t> ServingRun::requests() const {
 
 bool NoExchangeObjects() {
   HANDLE handles[] = {
-      OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kExchangeMemoryName),
-      OpenEventA(EVENT_ALL_ACCESS, FALSE, kExchangeCommandName),
-      OpenEventA(EVENT_ALL_ACCESS, FALSE, kExchangeFinishName),
-      OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kExchangeMutexName),
+      OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, ProductExchangeNames().memory),
+      OpenEventA(EVENT_ALL_ACCESS, FALSE, ProductExchangeNames().command),
+      OpenEventA(EVENT_ALL_ACCESS, FALSE, ProductExchangeNames().finish),
+      OpenMutexA(MUTEX_ALL_ACCESS, FALSE, ProductExchangeNames().mutex),
   };
   bool none = true;
   for (HANDLE handle : handles)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "exchange_objects.h"
 #include "fourcc.h"
 #include "test_support.h"
 
@@ -43,15 +44,13 @@ class ServingRun {
   ServingRun(const ServingRun &) = delete;
   ServingRun &operator=(const ServingRun &) = delete;
   bool ok() const { return thread_ != nullptr; }
-  void *view() const { return view_; }
+  void *view() const { return objects_.view; }
   std::vector<int32_t> requests() const;
 
  private:
   static DWORD WINAPI Serve(void *self);
   int32_t width_, height_;
-  HANDLE mapping_ = nullptr;
-  void *view_ = nullptr;
-  HANDLE command_ = nullptr, finish_ = nullptr, mutex_ = nullptr;
+  ExchangeObjects objects_;
   HANDLE thread_ = nullptr;
   std::atomic<bool> stop_{false};
 };

@@ -13,11 +13,11 @@ TEST(CodecInstance, HoldsNothingWhenNoRunServes) {
   ASSERT_TRUE(NoExchangeObjects());
   CodecInstance *instance = OpenCodecInstance(nullptr);
   ASSERT_NE(instance, nullptr);
-  EXPECT_EQ(instance->mapping, nullptr);
-  EXPECT_EQ(instance->view, nullptr);
-  EXPECT_EQ(instance->commandEvent, nullptr);
-  EXPECT_EQ(instance->finishEvent, nullptr);
-  EXPECT_EQ(instance->mutex, nullptr);
+  EXPECT_EQ(instance->exchange.mapping, nullptr);
+  EXPECT_EQ(instance->exchange.view, nullptr);
+  EXPECT_EQ(instance->exchange.commandEvent, nullptr);
+  EXPECT_EQ(instance->exchange.finishEvent, nullptr);
+  EXPECT_EQ(instance->exchange.mutex, nullptr);
   EXPECT_FALSE(instance->connected());
   EXPECT_EQ(CloseCodecInstance(instance), 1);
 }
@@ -32,13 +32,13 @@ TEST(CodecInstance, SharesTheRegionOfTheServingRunAndReleasesIt) {
     second = OpenCodecInstance(nullptr);
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(first->connected());
-    EXPECT_NE(first->mapping, nullptr);
+    EXPECT_NE(first->exchange.mapping, nullptr);
     // Each instance has handles of its own.
-    EXPECT_NE(first->mutex, second->mutex);
-    EXPECT_NE(first->view, second->view);
+    EXPECT_NE(first->exchange.mutex, second->exchange.mutex);
+    EXPECT_NE(first->exchange.view, second->exchange.view);
     std::memcpy(static_cast<char *>(run.view()) + 100, "shared", 6);
-    EXPECT_EQ(std::memcmp(static_cast<char *>(first->view) + 100, "shared", 6), 0);
-    std::memcpy(static_cast<char *>(second->view) + 200, "back", 4);
+    EXPECT_EQ(std::memcmp(static_cast<char *>(first->exchange.view) + 100, "shared", 6), 0);
+    std::memcpy(static_cast<char *>(second->exchange.view) + 200, "back", 4);
     EXPECT_EQ(std::memcmp(static_cast<char *>(run.view()) + 200, "back", 4), 0);
   }
   // The run is over; the instances alone keep the objects alive.

@@ -102,7 +102,7 @@ TEST(Decompress, InstanceOutlivingItsRunTimesOutThenIsServedByTheNextRun) {
   // the request is withdrawn rather than left for the next run.
   EXPECT_EQ(instance.decompress(4, &output, image.data()), ICERR_OK);
   EXPECT_EQ(image, std::vector<uint8_t>(image.size(), kUntouched));
-  HANDLE command = OpenEventA(SYNCHRONIZE, FALSE, kExchangeCommandName);
+  HANDLE command = OpenEventA(SYNCHRONIZE, FALSE, ProductExchangeNames().command);
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(WaitForSingleObject(command, 0), DWORD(WAIT_TIMEOUT)) << "a stale request stands";
   CloseHandle(command);

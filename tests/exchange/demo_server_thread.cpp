@@ -46,8 +46,6 @@ DemoServerThread::~DemoServerThread() {
 DWORD WINAPI DemoServerThread::Loop(LPVOID self) {
   auto *server = static_cast<DemoServerThread *>(self);
   while (!server->stop_)
-    ServeFrameRequest(server->objects_.view, server->objects_.commandEvent,
-                      server->objects_.finishEvent, server->width_, server->height_,
-                      &FetchDemoFrame);
+    ServeFrameRequest(server->objects_, server->width_, server->height_, &FetchDemoFrame);
   return 0;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "exchange_objects.h"
+#include "scoped_exchange.h"
 
 class DemoServerThread {
  public:

@@ -18,7 +18,7 @@
 
 #include "demo_project.h"
 #include "exchange.h"
-#include "exchange_objects.h"
+#include "scoped_exchange.h"
 
 namespace {
 
@@ -43,15 +43,14 @@ int RunServer(int argc, char **argv) {
     slowMs = DWORD(std::atoi(argv[7]));
   }
   serverImage.resize(size_t(FrameImageSize(serverWidth, serverHeight)));
-  ExchangeObjects objects = CreateExchangeObjects(serverWidth, serverHeight);
+  ExchangeObjects objects = CreateServerObjects(serverWidth, serverHeight);
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, argv[4]);
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, argv[5]);
   if (!objects.complete() || !ready || !stop) return 3;
   SetEvent(ready);
   while (WaitForSingleObject(stop, 0) != WAIT_OBJECT_0)
-    ServeFrameRequest(objects.view, objects.commandEvent, objects.finishEvent, serverWidth,
-                      serverHeight, &FetchDemoFrame);
-  CloseExchangeObjects(objects);
+    ServeFrameRequest(objects, serverWidth, serverHeight, &FetchDemoFrame);
+  CloseExchangeObjects(&objects);
   return 0;
 }
 
@@ -91,8 +90,7 @@ int RunClient(int argc, char **argv) {
       uint8_t token[4];
       WriteFrameToken(token, frame);
       std::memset(image.data(), kUntouched, image.size());
-      RequestFrame(objects.view, objects.commandEvent, objects.finishEvent, objects.mutex, token,
-                   image.data(), int32_t(image.size()));
+      RequestFrame(objects, token, image.data(), int32_t(image.size()));
       int32_t shown = -1;
       if (IsDemoFrame(image.data(), frame, width, height, &shown)) {
         std::printf("frame %d: exact\n", int(frame));
@@ -107,7 +105,7 @@ int RunClient(int argc, char **argv) {
         std::printf("frame %d: wrong (shows %d)\n", int(frame), int(shown));
     }
   std::fflush(stdout);
-  CloseExchangeObjects(objects);
+  CloseExchangeObjects(&objects);
   return allExact ? 0 : 1;
 }
 

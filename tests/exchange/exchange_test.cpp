@@ -7,7 +7,7 @@
 
 #include "demo_project.h"
 #include "demo_server_thread.h"
-#include "exchange_objects.h"
+#include "scoped_exchange.h"
 #include "test_support.h"
 
 namespace {
@@ -43,8 +43,7 @@ std::vector<uint8_t> Request(const ExchangeObjects &objects, int32_t frame, int3
   std::vector<uint8_t> output(size_t(byteCount), kUntouched);
   uint8_t token[4];
   WriteFrameToken(token, frame);
-  RequestFrame(objects.view, objects.commandEvent, objects.finishEvent, objects.mutex, token,
-               output.data(), byteCount);
+  RequestFrame(objects, token, output.data(), byteCount);
   return output;
 }
 
@@ -118,7 +117,7 @@ TEST(Exchange, ClientReceivesFramesOfAServerProcessBitExact) {
 
 TEST(Exchange, ServerThreadAnswersClientProcess) {
   const int32_t width = 64, height = 48;
-  ScopedExchangeObjects objects(CreateExchangeObjects(width, height));
+  ScopedExchangeObjects objects(CreateServerObjects(width, height));
   ASSERT_TRUE(objects.objects.complete());
   DemoServerThread server(objects.objects, width, height);
   ChildProcess client(ProgramCommand("exchange_peer.exe") + " client 64 48 0,1,299,12345", true);
@@ -130,7 +129,7 @@ TEST(Exchange, ServerThreadAnswersClientProcess) {
 TEST(Exchange, ClientWithoutServerTimesOutAndLeavesEverythingAsItWas) {
   const int32_t width = 8, height = 4;
   const int32_t bytes = FrameImageSize(width, height);
-  ScopedExchangeObjects objects(CreateExchangeObjects(width, height));
+  ScopedExchangeObjects objects(CreateServerObjects(width, height));
   ASSERT_TRUE(objects.objects.complete());
   auto *region = static_cast<uint8_t *>(objects.objects.view);
   std::memset(region, 0x11, size_t(bytes));
@@ -147,7 +146,7 @@ TEST(Exchange, ClientWithoutServerTimesOutAndLeavesEverythingAsItWas) {
 
 TEST(Exchange, TwoClientProcessesNeverReceiveEachOthersFrame) {
   const int32_t width = 40, height = 30;
-  ScopedExchangeObjects objects(CreateExchangeObjects(width, height));
+  ScopedExchangeObjects objects(CreateServerObjects(width, height));
   ASSERT_TRUE(objects.objects.complete());
   DemoServerThread server(objects.objects, width, height);
   const std::string peer = ProgramCommand("exchange_peer.exe") + " client 40 30 ";
@@ -180,7 +179,7 @@ TEST(Exchange, LateReplyIsNotTakenForTheNextRequest) {
 TEST(Exchange, NullFrameFromHostIsNotAnswered) {
   const int32_t width = 16, height = 8;
   const int32_t bytes = FrameImageSize(width, height);
-  ScopedExchangeObjects objects(CreateExchangeObjects(width, height));
+  ScopedExchangeObjects objects(CreateServerObjects(width, height));
   ASSERT_TRUE(objects.objects.complete());
   DemoServerThread server(objects.objects, width, height, 5);
 
@@ -192,7 +191,7 @@ TEST(Exchange, NullFrameFromHostIsNotAnswered) {
 TEST(Exchange, AbandonedMutexIsHandedOnWithoutARequest) {
   const int32_t width = 4, height = 4;
   const int32_t bytes = FrameImageSize(width, height);
-  ScopedExchangeObjects objects(CreateExchangeObjects(width, height));
+  ScopedExchangeObjects objects(CreateServerObjects(width, height));
   ASSERT_TRUE(objects.objects.complete());
   HANDLE dead = CreateThread(nullptr, 0, &TakeMutexAndDie, objects.objects.mutex, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(dead, 5000), DWORD(WAIT_OBJECT_0));

@@ -12,7 +12,7 @@
 #include "demo_project.h"
 #include "exchange.h"
 #include "exchange_guard.h"
-#include "exchange_objects.h"
+#include "scoped_exchange.h"
 #include "test_support.h"
 #include "time_scale.h"
 
@@ -23,19 +23,10 @@ constexpr uint8_t kCanary = 0xA5;
 
 // The server's objects with a guard for a run of kFrames frames.
 struct GuardedRun {
-  ExchangeObjects objects = CreateExchangeObjects(kWidth, kHeight);
-  HANDLE guardMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                           sizeof(ExchangeGuard), kExchangeGuardName);
-  ExchangeGuard *guard =
-      static_cast<ExchangeGuard *>(MapViewOfFile(guardMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-  GuardedRun() {
-    if (guard) StartGuardedRun(guard, FrameImageSize(kWidth, kHeight), kFrames);
-  }
-  ~GuardedRun() {
-    if (guard) UnmapViewOfFile(guard);
-    if (guardMapping) CloseHandle(guardMapping);
-    CloseExchangeObjects(objects);
-  }
+  ExchangeObjects objects =
+      CreateServerObjects(kWidth, kHeight, ExchangeGuarding::kGuarded, kFrames);
+  ExchangeGuard *guard = objects.guard;
+  ~GuardedRun() { CloseExchangeObjects(&objects); }
   bool complete() const { return objects.complete() && guard; }
 };
 
@@ -57,18 +48,12 @@ struct ClientRequest {
   static DWORD WINAPI Run(LPVOID self) {
     auto *request = static_cast<ClientRequest *>(self);
     ExchangeObjects client = OpenExchangeObjects();
-    HANDLE guardMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kExchangeGuardName);
-    void *guardView =
-        guardMapping ? MapViewOfFile(guardMapping, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
     request->image.assign(size_t(std::max(request->bytes, 0)), kCanary);
     uint8_t token[4];
     WriteFrameToken(token, request->frame);
-    if (client.complete() && guardView)
-      RequestFrame(client.view, client.commandEvent, client.finishEvent, client.mutex, token,
-                   request->image.data(), request->bytes, UsableGuard(guardView));
-    if (guardView) UnmapViewOfFile(guardView);
-    if (guardMapping) CloseHandle(guardMapping);
-    CloseExchangeObjects(client);
+    if (client.complete() && client.guard)
+      RequestFrame(client, token, request->image.data(), request->bytes);
+    CloseExchangeObjects(&client);
     return 0;
   }
   bool unchanged() const {
@@ -105,8 +90,7 @@ TEST(ExchangeGuard, LateReplyToAnEarlierRequestIsNotTaken) {
 
   // Then the serving loop comes round to the pending request.
   fetchCount = 0;
-  ServeFrameRequest(run.objects.view, run.objects.commandEvent, run.objects.finishEvent, kWidth,
-                    kHeight, &FetchDemoFrame, run.guard);
+  ServeFrameRequest(run.objects, kWidth, kHeight, &FetchDemoFrame);
   ASSERT_TRUE(Join(client));
   int32_t found = -2;
   EXPECT_TRUE(IsDemoFrame(request.image.data(), 3, kWidth, kHeight, &found))
@@ -129,10 +113,7 @@ struct GuardedServer {
   }
   static DWORD WINAPI Loop(LPVOID self) {
     auto *server = static_cast<GuardedServer *>(self);
-    while (!server->stop)
-      ServeFrameRequest(server->run.objects.view, server->run.objects.commandEvent,
-                        server->run.objects.finishEvent, kWidth, kHeight, &FetchDemoFrame,
-                        server->run.guard);
+    while (!server->stop) ServeFrameRequest(server->run.objects, kWidth, kHeight, &FetchDemoFrame);
     return 0;
   }
 };
@@ -167,7 +148,7 @@ TEST(ExchangeGuard, RequestsTheRunCannotAnswerReachNoHostAndLeaveTheBuffer) {
 }
 
 DWORD WINAPI TakeMutexAndEnd(LPVOID) {
-  HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kExchangeMutexName);
+  HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, ProductExchangeNames().mutex);
   if (mutex) WaitForSingleObject(mutex, 0);
   return 0;  // ends owning it: the mutex is abandoned
 }

@@ -11,9 +11,9 @@
 #include "box_watcher.h"
 #include "demo_project.h"
 #include "exchange.h"
-#include "exchange_objects.h"
 #include "fourcc.h"
 #include "plugin_module.h"
+#include "scoped_exchange.h"
 #include "test_host.h"
 #include "test_support.h"
 
@@ -28,7 +28,7 @@ bool FileExists(const std::string &path) {
 }
 
 bool ExchangeObjectsExist() {
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, kExchangeMemoryName);
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, ProductExchangeNames().memory);
   if (mapping) CloseHandle(mapping);
   return mapping != nullptr;
 }
@@ -63,7 +63,7 @@ int32_t AbortAtOnceAfterPlantingARequest(const TestHostLog &, bool) {
   objectsSeenWhileServing = ExchangeObjectsExist();
   registrationWhileServing = CodecRegistrationValue();
   // A pending request: a serving turn would answer it through fetchVideo.
-  HANDLE command = OpenEventA(EVENT_ALL_ACCESS, FALSE, kExchangeCommandName);
+  HANDLE command = OpenEventA(EVENT_ALL_ACCESS, FALSE, ProductExchangeNames().command);
   if (command) {
     SetEvent(command);
     CloseHandle(command);
@@ -108,8 +108,7 @@ DWORD WINAPI RequestFramesWhenServing(LPVOID) {
       WriteFrameToken(token, frame);
       std::memset(image.data(), 0xA5, image.size());
       if (client.objects.complete())
-        RequestFrame(client.objects.view, client.objects.commandEvent, client.objects.finishEvent,
-                     client.objects.mutex, token, image.data(), int32_t(image.size()));
+        RequestFrame(client.objects, token, image.data(), int32_t(image.size()));
       clientResult.exact.push_back(IsDemoFrame(image.data(), frame, kServeWidth, kServeHeight));
       clientResult.lastUnchanged =
           std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xA5; });
@@ -217,10 +216,10 @@ void Place(Block block, Obstacle *obstacle) {
       break;
     case Block::kSmallRegion:
       obstacle->object = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
-                                            kExchangeMemoryName);
+                                            ProductExchangeNames().memory);
       break;
     case Block::kCommandNameTaken:
-      obstacle->object = CreateMutexA(nullptr, FALSE, kExchangeCommandName);
+      obstacle->object = CreateMutexA(nullptr, FALSE, ProductExchangeNames().command);
       break;
     case Block::kNothing:
       break;

@@ -39,7 +39,7 @@ void SetNamedEvent(const std::string &name) {
 // Owns the exchange mutex as a client does during its request, and never lets
 // go: only the end of the process hands it on, abandoned.
 int HoldMutex(const StressOptions &options) {
-  HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kExchangeMutexName);
+  HANDLE mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, ProductExchangeNames().mutex);
   if (!mutex) return Refuse("no exchange mutex to take (is the host serving?)");
   const DWORD claim = WaitForSingleObject(mutex, kStartEventLimitMs);
   if (claim != WAIT_OBJECT_0 && claim != WAIT_ABANDONED)

@@ -19,7 +19,7 @@ const DWORD kRunMs = 120000;
 
 struct HostRun {
   DWORD exitCode = 0;
-  std::vector<std::string> boxes;
+  std::vector<BoxSeen> boxes;
   std::string output;
 };
 
@@ -31,7 +31,7 @@ HostRun RunHost(const std::string &arguments) {
   EXPECT_TRUE(host.wait(kRunMs)) << "zvhost did not end";
   run.exitCode = host.exitCode();
   run.output = host.output();
-  run.boxes = watcher.Stop();
+  run.boxes = watcher.finish();
   return run;
 }
 
@@ -120,7 +120,7 @@ TEST(ThroughPlugin, FailuresShowTheBoxOnce) {
         RunHost(std::string(kProject) + c.arguments + " --output \"" + folder.file(c.file) + "\"");
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(FromCodePage932(run.boxes[0]), L"AVIファイルの作成に失敗しました。");
+    EXPECT_EQ(FromCodePage932(run.boxes[0].text), L"AVIファイルの作成に失敗しました。");
     EXPECT_FALSE(CodecRegistered());
   }
 }

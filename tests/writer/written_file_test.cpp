@@ -28,19 +28,6 @@ struct FileCase {
   int32_t result;
 };
 
-HostScript ShortAt(int32_t frame, int32_t by) {
-  HostScript script;
-  script.shortFrame = frame;
-  script.shortBy = by;
-  return script;
-}
-
-HostScript AbortAt(int32_t frame) {
-  HostScript script;
-  script.abortAtFrame = frame;
-  return script;
-}
-
 std::vector<int32_t> Counting(int32_t n) {
   std::vector<int32_t> v;
   for (int32_t i = 0; i < n; ++i) v.push_back(i);
@@ -111,7 +98,7 @@ TEST(WrittenFile, ReadBackThroughAviFile) {
     WriterHost host(DemoOutput(c.flags, c.frameCount, c.audioSampleCount, path.c_str()), c.script);
     BoxWatcher boxes;
     ASSERT_EQ(WriteReferenceAvi(host.info()), c.result);
-    EXPECT_TRUE(boxes.Stop().empty());
+    EXPECT_TRUE(boxes.finish().empty());
     const int32_t framesWritten =
         c.script.abortAtFrame >= 0 ? c.script.abortAtFrame : (c.frameCount > 0 ? c.frameCount : 0);
 
@@ -134,7 +121,7 @@ TEST(WrittenFile, NoStreamsStillCreatesTheFile) {
   WriterHost host(DemoOutput(0, 4, 16016, path.c_str()), {});
   BoxWatcher boxes;
   EXPECT_EQ(WriteReferenceAvi(host.info()), 1);
-  EXPECT_TRUE(boxes.Stop().empty());
+  EXPECT_TRUE(boxes.finish().empty());
   EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(host.abortCalls(), 4);
   EXPECT_EQ(host.progressCalls(), 4);
@@ -146,18 +133,6 @@ struct FailureCase {
   bool uncreatablePath;
   HostScript script;
 };
-
-HostScript NullAt(int32_t frame) {
-  HostScript script;
-  script.nullFrame = frame;
-  return script;
-}
-
-HostScript Delivering(int32_t count) {
-  HostScript script;
-  script.deliveredOverride = count;
-  return script;
-}
 
 // Each failure shows the one box with its text and ends with 0; the file,
 // where one was created, is closed.
@@ -175,9 +150,9 @@ TEST(WrittenFile, FailuresShowOneBox) {
     WriterHost host(DemoOutput(kBoth, 5, 8008, path.c_str()), c.script);
     BoxWatcher boxes;
     EXPECT_EQ(WriteReferenceAvi(host.info()), 0);
-    const std::vector<std::string> texts = boxes.Stop();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(FromCodePage932(texts[0]), L"AVIファイルの作成に失敗しました。");
+    const std::vector<BoxSeen> seen = boxes.finish();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(FromCodePage932(seen[0].text), L"AVIファイルの作成に失敗しました。");
     if (!c.uncreatablePath) {
       EXPECT_TRUE(DeleteFileA(path.c_str()));
     }

@@ -1,0 +1,150 @@
+#include "reference_avi.h"
+
+#include <cstring>
+
+#include "audio_slices.h"
+#include "avifile_audio.h"
+#include "avifile_calls.h"
+#include "avifile_formats.h"
+#include "avifile_size.h"
+#include "messages.h"
+
+namespace {
+
+// One writing of the reference AVI: the file, its streams and what has gone
+// into them so far.
+struct AviWriting {
+  const OutputInfo *info = nullptr;
+  PAVIFILE file = nullptr;
+  PAVISTREAM videoStream = nullptr;
+  PAVISTREAM audioStream = nullptr;
+  AVISTREAMINFOA videoInfo = {};
+  AVISTREAMINFOA audioInfo = {};
+  // Stream position of the next video chunk and, as its four bytes, that
+  // chunk's payload: the frame token.
+  int32_t videoChunkCount = 0;
+  // End of the audio written so far, in sample frames.
+  int64_t audioFramesWritten = 0;
+  // The most the file can hold once everything written so far is in it.
+  int64_t fileBytes = kAviFileOverhead;
+  // The platform counts audio in chunks and stores a wrong audio length, which
+  // is mended in the closed file.
+  bool audioLengthToMend = false;
+};
+
+// AVIFileOpenA's mode: create the file, or empty an existing one.
+constexpr UINT kCreateMode = OF_WRITE | OF_CREATE;
+
+void Release(AviWriting *w) {
+  if (w->videoStream) aviFileCalls.streamRelease(w->videoStream);
+  if (w->audioStream) aviFileCalls.streamRelease(w->audioStream);
+  if (w->file) aviFileCalls.fileRelease(w->file);
+  aviFileCalls.fileExit();
+  w->videoStream = nullptr;
+  w->audioStream = nullptr;
+  w->file = nullptr;
+}
+
+// Closes the file and then, where the platform stored the audio length in
+// chunks, rewrites it as the sample frames written. False only when that
+// mend was needed and failed.
+bool CloseAndMend(AviWriting *w) {
+  Release(w);
+  if (!w->audioLengthToMend) return true;
+  return aviFileCalls.mendAudioLength(w->info->outputPath, uint32_t(w->audioFramesWritten));
+}
+
+// Counts `bytes` more into the file; false when it would outgrow an AVI file.
+bool Reserve(AviWriting *w, int64_t bytes) {
+  if (w->fileBytes + bytes > kAviFileLimit) return false;
+  w->fileBytes += bytes;
+  return true;
+}
+
+// The file is closed before the user reads the message. It stays on disk, so
+// its audio length is mended as far as it goes; the run has failed anyway.
+int32_t Fail(AviWriting *w) {
+  CloseAndMend(w);
+  aviFileCalls.showWarning(kMessageAviFailed);
+  return 0;
+}
+
+bool CreateVideoStream(AviWriting *w) {
+  const OutputInfo *info = w->info;
+  w->videoInfo = VideoStreamInfo(info->width, info->height, info->rate, info->scale);
+  if (aviFileCalls.createStream(w->file, &w->videoStream, &w->videoInfo) != 0) return false;
+  BITMAPINFOHEADER format = VideoFormat(info->width, info->height);
+  aviFileCalls.setFormat(w->videoStream, 0, &format, sizeof format);
+  return true;
+}
+
+bool CreateAudioStream(AviWriting *w) {
+  const OutputInfo *info = w->info;
+  // A rate that wraps would describe a different stream than the one written.
+  if (!AudioRateFits(info->audioBlockSize, info->audioSampleRate)) return false;
+  w->audioInfo = AudioStreamInfo(info->audioBlockSize, info->audioSampleRate);
+  if (aviFileCalls.createStream(w->file, &w->audioStream, &w->audioInfo) != 0) return false;
+  WAVEFORMATEX format =
+      AudioFormat(info->audioChannels, info->audioBlockSize, info->audioSampleRate);
+  aviFileCalls.setFormat(w->audioStream, 0, &format, sizeof format);
+  return true;
+}
+
+bool WriteVideoChunk(AviWriting *w) {
+  if (!Reserve(w, AviChunkCost(sizeof w->videoChunkCount))) return false;
+  if (aviFileCalls.write(w->videoStream, w->videoChunkCount, 1, &w->videoChunkCount,
+                         sizeof w->videoChunkCount, AVIIF_KEYFRAME, nullptr, nullptr) != 0)
+    return false;
+  ++w->videoChunkCount;
+  return true;
+}
+
+bool WriteAudioOfFrame(AviWriting *w, int32_t frame) {
+  const OutputInfo *info = w->info;
+  const int32_t first = AudioSliceBound(info->audioSampleCount, frame, info->frameCount);
+  const int32_t end = AudioSliceBound(info->audioSampleCount, frame + 1, info->frameCount);
+  if (first == end) return true;
+  int32_t delivered;
+  void *pcm = info->fetchAudio(first, end - first, &delivered);
+  if (delivered == 0) return true;
+  // A null buffer or a byte count that wraps would write something other
+  // than what the host delivered.
+  const int32_t bytes = AudioByteCount(delivered, info->audioBlockSize);
+  if (pcm == nullptr || bytes < 0) return false;
+  if (!Reserve(w, AudioSliceFileCost(first, bytes, info->audioBlockSize, w->audioFramesWritten)))
+    return false;
+  return WriteAudioSlice(w->audioStream, first, delivered, pcm, bytes, info->audioBlockSize,
+                         &w->audioFramesWritten, &w->audioLengthToMend);
+}
+
+}  // namespace
+
+int32_t WriteReferenceAvi(const OutputInfo *info) {
+  const bool hasVideo = (info->flags & kOutputHasVideo) != 0;
+  const bool hasAudio = (info->flags & kOutputHasAudio) != 0;
+
+  AviWriting writing;
+  writing.info = info;
+  aviFileCalls.fileInit();
+  if (aviFileCalls.fileOpen(&writing.file, info->outputPath, kCreateMode, nullptr) != 0)
+    return Fail(&writing);
+  if (hasVideo && !CreateVideoStream(&writing)) return Fail(&writing);
+  if (hasAudio && !CreateAudioStream(&writing)) return Fail(&writing);
+
+  for (int32_t frame = 0; frame < info->frameCount; ++frame) {
+    if (info->abortRequested() != 0) {
+      // An aborted run shows nothing, not even a failed mend.
+      CloseAndMend(&writing);
+      return 0;
+    }
+    info->reportProgress(frame, info->frameCount);
+    if (hasVideo && !WriteVideoChunk(&writing)) return Fail(&writing);
+    if (hasAudio && !WriteAudioOfFrame(&writing, frame)) return Fail(&writing);
+  }
+  // A file whose audio length stays wrong is no complete reference AVI.
+  if (!CloseAndMend(&writing)) {
+    aviFileCalls.showWarning(kMessageAviFailed);
+    return 0;
+  }
+  return 1;
+}
