@@ -108,6 +108,8 @@ int main(int argc, char **argv) {
   if (!ReadReferenceAvi(options.aviPath, &avi, &error) ||
       !ChooseFrames(options, avi, &count, &error))
     return Say(kExitUsage, "%s", error.c_str());
+  if (!options.wavPath.empty() && !avi.hasAudio())
+    return Say(kExitUsage, "%s has no audio for --wav", options.aviPath.c_str());
   OutputPipe pipe;
   if (!OpenOutputPipe(&pipe))
     return Say(kExitUsage, "standard output is a console: send it into an encoder or a file");

@@ -213,8 +213,8 @@ bool ReadReferenceAvi(const std::string &path, ReferenceAvi *avi, std::string *e
   if (!read) {
     walk.Fail("is no AVI file");
   } else {
-    // A file cut short still has its whole chunks read; the check below
-    // tells whether any frame went missing.
+    // A file cut short ends the walk at its end, where a chunk that claims
+    // more than is left is found damaged.
     const int64_t declaredEnd = 8 + int64_t(U32(head + 4));
     read = ReadTopLevel(&walk, declaredEnd < walk.file.size ? declaredEnd : walk.file.size);
   }

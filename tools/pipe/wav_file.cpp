@@ -109,10 +109,6 @@ AudioSpan AudioOfFrames(const ReferenceAvi &avi, int32_t start, int32_t count) {
 
 bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan span,
                   const std::string &wavPath, std::string *error) {
-  if (!avi.hasAudio()) {
-    *error = aviPath + " has no audio for --wav";
-    return false;
-  }
   if (span.bytes > int64_t(UINT32_MAX) - 64) {
     *error = "the audio is too long for a WAV file";
     return false;

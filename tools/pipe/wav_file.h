@@ -19,7 +19,8 @@ struct AudioSpan {
 // n = floor(k x scale x sampleRate / rate), cut to the audio there is.
 AudioSpan AudioOfFrames(const ReferenceAvi &avi, int32_t start, int32_t count);
 
-// Writes the span as a WAV file with the audio stream's format. False, with a
-// one-line reason, when the AVI cannot be read or the file not written.
+// Writes the span as a WAV file with the audio stream's format (the AVI must
+// have audio). False, with a one-line reason, when the AVI cannot be read or
+// the file not written.
 bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan span,
                   const std::string &wavPath, std::string *error);

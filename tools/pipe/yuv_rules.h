@@ -32,15 +32,20 @@
 // the result is clamped to 0..255, which only full-range chroma can leave
 // (255.5 rounds to 256 and is clamped to 255).
 //
-// Exactness: a weight is at most 1.5 / 2^15 from the real coefficient times
-// 2^15 (the G weight carries the other two's rounding), so before rounding a
-// sample is within 2.5 x 255 / 2^15 < 0.02 of the real-valued formula: it is
-// that formula rounded to nearest, or one off where the formula lies within
-// 0.02 of a half. Measured against ffmpeg 5.1 converting the same frames
-// (tests/pipe, scale filter with the same out_color_matrix and out_range and
-// sws_flags accurate_rnd+full_chroma_int): 4:4:4 and 4:2:2 within 1 of it in
-// every sample; 4:2:0 within 1 in every Y' sample and within 2 in every chroma
-// sample (its chroma is ffmpeg's 4:4:4 chroma of the block, averaged).
+// Exactness: the R and B weights are within 0.5 of the real coefficients
+// times 2^15, the G weight within 1.5 (it carries the other two's rounding),
+// so before rounding a sample (or a block's mean) is within
+// 2.5 x 255 / 2^15 < 0.02 of the real-valued formula: it is that formula
+// rounded to nearest, or one off where the formula lies within 0.02 of a
+// half (convert_test checks the 0.02).
+//
+// Measured against ffmpeg 5.1 converting the same frames (tests/pipe: the
+// scale filter with the same out_color_matrix and out_range, sws_flags
+// area+accurate_rnd+full_chroma_int): 4:4:4, 4:2:2 and 4:2:0 within 1 of it
+// in every sample of every frame. ffmpeg subsamples an odd size off the block
+// grid (as a scale to the rounded-up chroma size); there every chroma sample
+// is within 1 of ffmpeg's 4:4:4 chroma averaged over its block. ffmpeg's
+// default bicubic 4:2:0 filter lies up to 4 away from the block average.
 #include <cstdint>
 
 enum class Matrix { kBt601, kBt709 };
