@@ -2,11 +2,13 @@
 // pipe_bench.py.
 //   zvpipebench write FORMAT WIDTH HEIGHT COUNT   demo frames from memory to stdout
 //   zvpipebench convert WIDTH HEIGHT ROUNDS       conversion speed against memcpy
+//   zvpipebench fetch REFERENCE.avi ROUNDS         frames per second of the exchange alone
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "convert_speed.h"
+#include "fetch_speed.h"
 #include "memory_writer.h"
 #include "prepared_output.h"
 
@@ -30,9 +32,12 @@ int main(int argc, char **argv) {
     PrintConvertSpeed(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     return 0;
   }
+  if (argc == 4 && std::strcmp(argv[1], "fetch") == 0)
+    return PrintFetchSpeed(argv[2], std::atoi(argv[3]));
   std::fputs(
       "usage: zvpipebench write raw|y4m420|y4m422|y4m444 WIDTH HEIGHT COUNT\n"
-      "       zvpipebench convert WIDTH HEIGHT ROUNDS\n",
+      "       zvpipebench convert WIDTH HEIGHT ROUNDS\n"
+      "       zvpipebench fetch REFERENCE.avi ROUNDS\n",
       stderr);
   return 2;
 }

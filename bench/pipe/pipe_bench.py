@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Pipe benchmark: zvpipe's throughput at 1080p against a program writing the
 same bytes from memory into the same kind of pipe (a Wine process's standard
-output read by a Linux process), raw and Y4M 4:2:0, in one run; then the
-conversions against memcpy of a frame. Prints figures; asserts nothing.
+output read by a Linux process), raw and Y4M 4:2:0, and the exchange alone,
+in one run; then the conversions against memcpy of a frame. Prints figures;
+asserts nothing.
 
 usage: pipe_bench.py BIN_DIR [ROUNDS]
 Run by scripts/bench.sh, which provides the Wine prefix, the display and a
@@ -95,6 +96,10 @@ def main():
                         measure(memory, frame_bytes, expected))
                     results.setdefault((label, 'zvpipe'), []).append(
                         measure(pipe, frame_bytes, expected))
+                fetch = subprocess.run([WINE, os.path.join(bin_dir, 'zvpipebench.exe'), 'fetch',
+                                        windows_path(avi), '1'], stdout=subprocess.PIPE,
+                                       stdin=subprocess.DEVNULL, check=True)
+                results.setdefault('fetch', []).append(float(fetch.stdout))
         finally:
             stop_host(host)
 
@@ -107,6 +112,8 @@ def main():
         pipe = statistics.median(results[(label, 'zvpipe')])
         print('  %-12s %12.1f %12.1f %10.2f %10.0f' % (label, memory, pipe, pipe / memory,
                                                        pipe * frame_bytes / 1e6))
+    print('  the exchange alone, frame after frame into one buffer (no conversion, no pipe):'
+          ' %.1f fps' % statistics.median(results['fetch']))
     print()
     sys.stdout.flush()
     subprocess.run([WINE, os.path.join(bin_dir, 'zvpipebench.exe'), 'convert', str(WIDTH),
