@@ -78,7 +78,7 @@ def measure(command, frame_bytes, expected_bytes):
 
 def main():
     bin_dir = sys.argv[1]
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     with tempfile.TemporaryDirectory() as folder:
         host, avi = start_host(bin_dir, folder)
         results = {}
@@ -105,15 +105,21 @@ def main():
 
     print('Pipe throughput at %d x %d: %d frames a pass, %d passes of each, interleaved;'
           % (WIDTH, HEIGHT, FRAMES, rounds))
-    print('median frames per second read by a Linux process from a Wine process\'s stdout')
-    print('  %-12s %12s %12s %10s %10s' % ('', 'from memory', 'zvpipe', 'ratio', 'MB/s'))
+    print('frames per second read by a Linux process from a Wine process\'s stdout. The')
+    print('machine\'s noise only ever slows a pass down, so the best pass is shown beside')
+    print('the median.')
+    print('  %-12s %12s %12s %8s   %12s %12s %8s' % ('', 'from memory', 'zvpipe', 'ratio',
+                                                   'from memory', 'zvpipe', 'ratio'))
+    print('  %-12s %34s   %34s' % ('', '---------------- median', '---------------- best'))
     for label, _, _, frame_bytes in FORMATS:
-        memory = statistics.median(results[(label, 'memory')])
-        pipe = statistics.median(results[(label, 'zvpipe')])
-        print('  %-12s %12.1f %12.1f %10.2f %10.0f' % (label, memory, pipe, pipe / memory,
-                                                       pipe * frame_bytes / 1e6))
-    print('  the exchange alone, frame after frame into one buffer (no conversion, no pipe):'
-          ' %.1f fps' % statistics.median(results['fetch']))
+        memory, pipe = results[(label, 'memory')], results[(label, 'zvpipe')]
+        row = []
+        for pick in (statistics.median, max):
+            row += [pick(memory), pick(pipe), pick(pipe) / pick(memory)]
+        print('  %-12s %12.1f %12.1f %8.2f   %12.1f %12.1f %8.2f' % tuple([label] + row))
+    fetch = results['fetch']
+    print('  the exchange alone, frame after frame into one buffer (no conversion, no pipe):')
+    print('  %-12s %25.1f %34.1f' % ('', statistics.median(fetch), max(fetch)))
     print()
     sys.stdout.flush()
     subprocess.run([WINE, os.path.join(bin_dir, 'zvpipebench.exe'), 'convert', str(WIDTH),
