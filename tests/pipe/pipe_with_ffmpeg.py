@@ -477,6 +477,26 @@ class RunEnds(unittest.TestCase):
                     run = run_pipe(serving.avi, '--raw-bgr24', '--quiet')
                     self.assertEqual(run.code, EXIT_DONE, run.err)
                     self.assert_whole_frames(run.out, 30)
+            with self.subTest('a run without the guard record (an older plug-in)'):
+                # exchange_peer serves as a plug-in without the guard does.
+                peer = subprocess.Popen([WINE, os.path.join(BIN_DIR, 'exchange_peer.exe'),
+                                         'server', '64', '48', 'PipeTestReady%d' % os.getpid(),
+                                         'PipeTestStop%d' % os.getpid()],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, env=ENV)
+                try:
+                    deadline = time.monotonic() + TIMEOUT
+                    while True:
+                        run = run_pipe(serving.avi, '--wav', windows_path(wav))
+                        if 'no run is serving' not in run.message() or \
+                                time.monotonic() > deadline or peer.poll() is not None:
+                            break
+                        time.sleep(0.1)
+                finally:
+                    peer.kill()
+                    peer.wait()
+                self.assertEqual((run.code, run.out), (EXIT_NO_RUN, b''), run.err)
+                self.assertIn('has no guard record', run.message())
             self.assertFalse(os.path.exists(wav), 'a refused run wrote its WAV file')
 
     def test_host_refuses_frame_20(self):
