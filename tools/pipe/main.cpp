@@ -140,6 +140,8 @@ int main(int argc, char **argv) {
   run.count = count;
   const SendEnd end = SendFrames(&run);
   EndProgress(&progress);
+  const int code = ReportEnd(end, run, pipe);
+  EndSending(&run);
   CloseFrameSource(&source);
-  return ReportEnd(end, run, pipe);
+  return code;
 }

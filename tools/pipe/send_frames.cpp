@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "fetch_ahead.h"
-
 namespace {
 
 SendEnd Written(PipeWrite write) {
@@ -37,10 +35,11 @@ SendEnd SendFetched(SendRun *run, FetchAhead *fetch) {
 SendEnd SendFrames(SendRun *run) {
   run->framesOut = 0;
   run->endFrame = run->start;
-  FetchAhead fetch;
-  if (!StartFetchAhead(&fetch, *run->source, run->avi->tokens.data() + run->start, run->count))
+  if (!StartFetchAhead(&run->fetch, *run->source, run->avi->tokens.data() + run->start, run->count))
     return SendEnd::kNoThread;
-  const SendEnd end = SendFetched(run, &fetch);
-  StopFetchAhead(&fetch);
-  return end;
+  return SendFetched(run, &run->fetch);
+}
+
+void EndSending(SendRun *run) {
+  StopFetchAhead(&run->fetch);
 }

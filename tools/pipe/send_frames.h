@@ -4,6 +4,7 @@
 // there, and is never replaced by another.
 #include <cstdint>
 
+#include "fetch_ahead.h"
 #include "frame_encoder.h"
 #include "frame_source.h"
 #include "output_pipe.h"
@@ -22,6 +23,12 @@ struct SendRun {
   // What happened: frames that went out whole, and the frame the run ended at.
   int32_t framesOut = 0;
   int32_t endFrame = 0;
+  FetchAhead fetch;
 };
 
+// Sends the frames; returns as soon as the stream has ended, so that the
+// caller can say why at once.
 SendEnd SendFrames(SendRun *run);
+
+// Then ends the fetching, which waits for a request still in flight.
+void EndSending(SendRun *run);
