@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark command: builds both architectures, then runs zvbench of the
 # 64-bit build under Wine with one X display and one wineserver, and prints
-# its table after a line naming the date and the machine. About two minutes.
+# its table after a line naming the date and the machine; then the pipe's
+# block (bench/pipe), which needs a Linux process reading the pipe. About
+# three minutes.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_root=${ZV_BUILD_ROOT:-$root/build}
@@ -12,7 +14,8 @@ if [ "${1:-}" != "--inside-display" ]; then
     # The benchmark needs only its own program, the reference host and the two
     # deliverables of the 64-bit build; a broken unrelated target does not stop it.
     echo "bench.sh: the full build failed; building what the benchmark needs" >&2
-    cmake --build "$build_root/win64" -j "$(nproc)" --target zvbench zelvanoor_reference_host >&2
+    cmake --build "$build_root/win64" -j "$(nproc)" --target zvbench zelvanoor_reference_host \
+      zvpipebench zelvanoor_pipe >&2
   fi
   zv_exec_in_display "$0" --inside-display "$@"
 fi
@@ -32,4 +35,6 @@ trap 'rm -f "$log"; zv_wine_server_stop' EXIT
 status=0
 "$ZV_WINE" zvbench.exe "$@" >"$log" </dev/null || status=$?
 cat "$log"
+echo
+python3 "$root/bench/pipe/pipe_bench.py" "$build_root/win64/bin" </dev/null || status=$?
 exit $status

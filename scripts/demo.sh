@@ -3,6 +3,8 @@
 # serve the demo project through the output plug-in, decode frames of its
 # reference AVI in a second process through Video for Windows, show the
 # pictures and the speed, and end the run so that nothing stays registered.
+# Ends with an encode straight through the pipe: zvpipe | ffmpeg, H.264 and
+# the project's audio in build/demo/demo.mp4.
 # Runs the 64-bit build under Wine (this machine runs 64-bit code only).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -49,7 +51,8 @@ stop=ZelvanoorDemoStop-$$
 
 echo "== 3. the reference host outputs the demo project through zelvanoor.zvo"
 echo "   (it registers the codec, writes the reference AVI, then serves frames)"
-wine_run "$bin/zvhost.exe" --plugin "$(winpath "$bin/zelvanoor.zvo")" \
+# Started directly, so that $! is the host itself, which Ctrl-C (SIGINT) stops.
+"$ZV_WINE" "$bin/zvhost.exe" --plugin "$(winpath "$bin/zelvanoor.zvo")" \
   --output "$(winpath "$demo/demo.avi")" --ready-event "$ready" --stop-event "$stop" \
   >"$demo/host.log" 2>&1 </dev/null &
 host_pid=$!
@@ -61,15 +64,50 @@ wine_run "$bin/zvclient.exe" "$(winpath "$demo/demo.avi")" --wait-event "$ready"
   tr -d '\r' | sed 's/^/   /' || status=1
 echo "   -- every frame once, for speed:"
 wine_run "$bin/zvclient.exe" "$(winpath "$demo/demo.avi")" --frames all --verify \
-  --done-event "$stop" </dev/null | tr -d '\r' | tee "$demo/speed.log" | sed 's/^/   /' ||
-  status=1
+  </dev/null | tr -d '\r' | tee "$demo/speed.log" | sed 's/^/   /' || status=1
 if [ "$status" -ne 0 ]; then
-  # The client sets the stop event on its way out, even after a failure.
   echo "demo: the client failed; host log: $demo/host.log" >&2
 fi
 
-echo "== 5. ending the run"
+echo "== 5. straight into an encoder: zvpipe | ffmpeg (H.264 through libx264, audio from the reference AVI)"
+# The demo project has 360 lines, so zvpipe converts with BT.601 (its --matrix
+# auto), and the encode is tagged so.
+encode=("$ZV_WINE" "$bin/zvpipe.exe" "$(winpath "$demo/demo.avi")" "|" ffmpeg -loglevel error -y
+  -f yuv4mpegpipe -i - -i "$demo/demo.avi" -map 0:v -map 1:a -c:v libx264 -preset veryfast
+  -crf 18 -colorspace smpte170m -color_primaries smpte170m -color_trc smpte170m -c:a aac
+  -b:a 192k "$demo/demo.mp4")
+echo "   the command line:"
+printf '   %q' "${encode[0]}"
+printf ' %q' "${encode[@]:1:2}"
+printf ' |'
+printf ' %q' "${encode[@]:4}"
+echo
+set +e
+"${encode[@]:0:3}" 2>"$demo/pipe.log" </dev/null | "${encode[@]:4}"
+codes=("${PIPESTATUS[@]}")
+set -e
+tr '\r' '\n' <"$demo/pipe.log" | grep -v '^ *$' | tail -1 | sed 's/^/   zvpipe: /;s/zvpipe: zvpipe:/zvpipe:/'
+if [ "${codes[0]}" -ne 0 ] || [ "${codes[1]}" -ne 0 ] || [ ! -s "$demo/demo.mp4" ]; then
+  echo "   the encode failed: zvpipe exited with ${codes[0]}, ffmpeg with ${codes[1]}" >&2
+  status=1
+else
+  echo "   ffprobe $demo/demo.mp4:"
+  ffprobe -v error -count_frames -show_entries \
+    stream=index,codec_type,codec_name,width,height,r_frame_rate,nb_read_frames,sample_rate,channels \
+    -of compact=nokey=0 "$demo/demo.mp4" | sed 's/^/     /'
+  streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$demo/demo.mp4" |
+    tr '\n' ' ')
+  frames=$(ffprobe -v error -select_streams v -count_frames \
+    -show_entries stream=nb_read_frames -of csv=p=0 "$demo/demo.mp4")
+  if [ "$streams" != "video audio " ] || [ "$frames" != 300 ]; then
+    echo "   expected a video stream of 300 frames and an audio stream, found: $streams/$frames" >&2
+    status=1
+  fi
+fi
+
+echo "== 6. ending the run (Ctrl-C to the host)"
 host_status=0
+kill -INT "$host_pid" 2>/dev/null || true
 wait "$host_pid" || host_status=$?
 host_pid=
 tr -d '\r' <"$demo/host.log" | grep -E '^(project|RunOutput|frames served)' | sed 's/^/   host: /'
@@ -81,7 +119,7 @@ else
 fi
 [ "$host_status" -eq 0 ] || { echo "   the host exited with status $host_status" >&2; status=1; }
 
-echo "== 6. the pictures"
+echo "== 7. the pictures"
 if command -v ffmpeg >/dev/null; then
   ffmpeg -loglevel error -y -pattern_type glob -i "$demo/frames/frame_*.bmp" \
     -vf "scale=320:-1,tile=4x2:padding=4:margin=4" -frames:v 1 "$demo/contact_sheet.png"
@@ -91,9 +129,12 @@ echo "   decoded frames as BMP files:       $demo/frames/"
 echo "   reference AVI (tokens and audio):  $demo/demo.avi ($(stat -c %s "$demo/demo.avi") bytes)"
 fps=$(sed -n 's/.*: \([0-9.]*\) frames per second.*/\1/p' "$demo/speed.log")
 echo "   decoding speed across processes:   ${fps:-?} frames per second (640x360, 24-bit)"
+[ -s "$demo/demo.mp4" ] &&
+  echo "   encoded through the pipe:           $demo/demo.mp4 ($(stat -c %s "$demo/demo.mp4") bytes)"
 
 if [ "$status" -eq 0 ]; then
-  echo "== done: the host's frames were decoded in another process, and the run ended cleanly"
+  echo "== done: the host's frames were decoded in another process and encoded through the pipe," \
+    "and the run ended cleanly"
 else
   echo "== FAILED (see above)" >&2
 fi

@@ -1,0 +1,565 @@
+#!/usr/bin/env python3
+"""zvpipe under Wine between the reference host, serving the demo project, and
+ffmpeg on the Linux side reading the pipe: raw frames bit-exact against the
+demo pattern, Y4M against ffmpeg's own conversion of the same frames, the WAV
+against the reference AVI's audio, and every way a run can end, each with its
+exit code and message and without a hang.
+
+usage: pipe_with_ffmpeg.py BIN_DIR SOURCE_DIR
+"""
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BIN_DIR = ''
+SOURCE_DIR = ''
+WINE = os.environ.get('ZV_WINE', '/usr/lib/wine/wine64')
+ENV = None
+TIMEOUT = 120  # no single program may take longer: a hang fails the test
+RATE, SCALE = 30000, 1001
+# ffmpeg's conversion that zvpipe's YUV is held against (yuv_rules.h).
+SWS_FLAGS = 'area+accurate_rnd+full_chroma_int'
+
+EXIT_DONE, EXIT_HOST_STOPPED, EXIT_USAGE, EXIT_NO_RUN, EXIT_OTHER_RUN, EXIT_READER_CLOSED = range(6)
+
+
+def wine_environment():
+    """The caller's Wine setup (scripts/test.sh), or the same made here."""
+    if os.environ.get('WINEPREFIX'):
+        return dict(os.environ)
+    script = '. "%s/scripts/wine-env.sh" && zv_wine_env "%s" && env -0' % (
+        SOURCE_DIR, os.path.dirname(BIN_DIR))
+    listing = subprocess.run(['bash', '-c', script], stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, check=True).stdout.decode()
+    env = dict(item.split('=', 1) for item in listing.split('\0') if '=' in item)
+    # Wine's background processes start now, away from any pipe a test reads.
+    subprocess.run([WINE, 'cmd.exe', '/c', 'exit'], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return env
+
+
+def windows_path(path):
+    return 'Z:' + os.path.abspath(path).replace('/', '\\')
+
+
+def demo_frame(frame, width, height, order='bgr'):
+    """Demo frame `frame` as tools/demo draws it, top row first, unpadded."""
+    rows = []
+    for y in range(height):
+        row = bytearray(width * 3)
+        row[0::3] = bytes((x + frame * 3) & 255 for x in range(width))
+        row[1::3] = bytes([(y + frame * 5) & 255]) * width
+        row[2::3] = bytes(((x ^ y) + frame * 7) & 255 for x in range(width))
+        if y == 0 and width * 3 >= 4:
+            row[0:4] = struct.pack('<i', frame)
+        if order == 'rgb':
+            row[0::3], row[2::3] = row[2::3], row[0::3]
+        rows.append(bytes(row))
+    return b''.join(reversed(rows))
+
+
+def demo_frames(first, count, width, height, order='bgr'):
+    return b''.join(demo_frame(f, width, height, order) for f in range(first, first + count))
+
+
+class Host:
+    """zvhost serving the demo project through the real plug-in. Its reference
+    AVI stays on disk after the run."""
+
+    def __init__(self, folder, name, width=64, height=48, frames=30, options=()):
+        self.avi = os.path.join(folder, name + '.avi')
+        self.log = os.path.join(folder, name + '.log')
+        self.width, self.height, self.frames = width, height, frames
+        self.command = [WINE, os.path.join(BIN_DIR, 'zvhost.exe'), '--output',
+                        windows_path(self.avi), '--width', str(width), '--height', str(height),
+                        '--frames', str(frames)] + list(options)
+        self.process = None
+
+    def write_only(self):
+        """Writes the reference AVI and ends the run at once."""
+        with open(self.log, 'wb') as log:
+            status = subprocess.run(self.command + ['--serve-seconds', '0'], stdout=log,
+                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                    env=ENV, timeout=TIMEOUT).returncode
+        assert status == 0, open(self.log, errors='replace').read()
+        return self
+
+    def start(self):
+        log = open(self.log, 'wb')
+        self.process = subprocess.Popen(self.command, stdout=log, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL, env=ENV)
+        log.close()
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline and self.process.poll() is None:
+            with open(self.log, 'rb') as f:
+                if b'serving the frames' in f.read():
+                    return self
+            time.sleep(0.05)
+        self.kill()
+        raise AssertionError('the host did not serve:\n' + open(self.log, errors='replace').read())
+
+    def stop(self):
+        """Ctrl-C: the host ends the run and the plug-in releases everything."""
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+            try:
+                self.process.wait(TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.kill()
+                raise
+
+    def kill(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+class Run:
+    def __init__(self, code, out, err, seconds):
+        self.code, self.out, self.seconds = code, out, seconds
+        self.err = err.decode(errors='replace').replace('\r', '')
+        # The progress line redraws itself with carriage returns: what is left
+        # of each physical line is what a terminal shows.
+        self.lines = [line.rstrip('\r').split('\r')[-1]
+                      for line in err.decode(errors='replace').split('\n') if line.strip()]
+
+    def message(self):
+        return self.lines[-1] if self.lines else ''
+
+
+def zvpipe_command(avi, options):
+    return [WINE, os.path.join(BIN_DIR, 'zvpipe.exe')] + (
+        [windows_path(avi)] if avi else []) + list(options)
+
+
+def run_pipe(avi, *options):
+    """zvpipe with its standard output in a pipe read to the end."""
+    start = time.monotonic()
+    result = subprocess.run(zvpipe_command(avi, options), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=ENV,
+                            timeout=TIMEOUT)
+    return Run(result.returncode, result.stdout, result.stderr, time.monotonic() - start)
+
+
+def pipe_into(avi, options, reader):
+    """zvpipe's standard output as the standard input of `reader`; returns
+    zvpipe's run and the reader's output."""
+    start = time.monotonic()
+    with tempfile.TemporaryFile() as errors:
+        pipe = subprocess.Popen(zvpipe_command(avi, options), stdout=subprocess.PIPE,
+                                stderr=errors, stdin=subprocess.DEVNULL, env=ENV)
+        consumer = subprocess.Popen(reader, stdin=pipe.stdout, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL)
+        pipe.stdout.close()  # the reader alone holds the read end
+        out = consumer.communicate(timeout=TIMEOUT)[0]
+        code = pipe.wait(TIMEOUT)
+        errors.seek(0)
+        return Run(code, b'', errors.read(), time.monotonic() - start), out
+
+
+def frame_digests(reader_input_options, data=None, avi=None, options=()):
+    """ffmpeg's framemd5 of raw frames: of `data`, or of zvpipe's pipe."""
+    command = ['ffmpeg', '-v', 'error'] + reader_input_options + ['-i', '-', '-f', 'framemd5', '-']
+    if avi is None:
+        out = subprocess.run(command, input=data, stdout=subprocess.PIPE, check=True,
+                             timeout=TIMEOUT).stdout
+        run = None
+    else:
+        run, out = pipe_into(avi, options, command)
+    lines = [line.split(b',') for line in out.splitlines() if line and not line.startswith(b'#')]
+    return run, [(int(f[4]), f[5].strip()) for f in lines]
+
+
+def raw_input_options(width, height, order):
+    return ['-f', 'rawvideo', '-pix_fmt', order + '24', '-s', '%dx%d' % (width, height),
+            '-framerate', '%d/%d' % (RATE, SCALE)]
+
+
+class RawFrames(unittest.TestCase):
+    """Raw output is the host's frames, bit for bit, read by ffmpeg from the pipe."""
+
+    def test_every_frame_bit_exact(self):
+        cases = [  # name, options, order, first, count, quiet
+            ('BGR24, every frame, with progress', ['--raw-bgr24'], 'bgr', 0, 30, False),
+            ('RGB24, every frame, quiet', ['--raw-rgb24', '--quiet'], 'rgb', 0, 30, True),
+            ('BGR24, frames 7 to 17', ['--raw-bgr24', '--start', '7', '--count', '11'], 'bgr',
+             7, 11, False),
+            ('RGB24 to the last frame', ['--raw-rgb24', '--start=25', '--quiet'], 'rgb', 25, 5,
+             True),
+        ]
+        with tempfile.TemporaryDirectory() as folder:
+            for width, height in ((64, 48), (67, 35)):
+                with Host(folder, 'raw%d' % width, width, height, 30) as host:
+                    for name, options, order, first, count, quiet in cases:
+                        with self.subTest(name, size=(width, height)):
+                            reader = raw_input_options(width, height, order)
+                            run, got = frame_digests(reader, avi=host.avi, options=options)
+                            _, expected = frame_digests(
+                                reader, data=demo_frames(first, count, width, height, order))
+                            self.assertEqual(run.code, EXIT_DONE, run.err)
+                            self.assertEqual(len(expected), count)
+                            self.assertEqual(got, expected)
+                            if quiet:
+                                self.assertEqual(run.err, '')
+                            else:
+                                self.assertIn('frame %d/%d' % (count, count), run.message())
+
+
+def y4m_planes(data, width, height, chroma):
+    """The header line and each frame's planes (Y, Cb, Cr) of a Y4M stream."""
+    header, _, body = data.partition(b'\n')
+    cw = width if chroma == '444' else (width + 1) // 2
+    ch = (height + 1) // 2 if chroma == '420' else height
+    size = width * height + 2 * cw * ch
+    frames, at = [], 0
+    while at < len(body):
+        assert body[at:at + 6] == b'FRAME\n', 'frame header missing at byte %d' % at
+        frame = body[at + 6:at + 6 + size]
+        assert len(frame) == size, 'a frame is cut short'
+        frames.append((frame[:width * height], frame[width * height:width * height + cw * ch],
+                       frame[width * height + cw * ch:]))
+        at += 6 + size
+    return header.decode(), frames, cw, ch
+
+
+def ffmpeg_yuv(raw, width, height, pix_fmt, matrix, full):
+    scale = 'scale=out_color_matrix=bt%s:out_range=%s:flags=%s,format=%s' % (
+        matrix, 'pc' if full else 'tv', SWS_FLAGS, pix_fmt)
+    return subprocess.run(['ffmpeg', '-v', 'error'] + raw_input_options(width, height, 'bgr') +
+                          ['-i', '-', '-vf', scale, '-f', 'rawvideo', '-'], input=raw,
+                          stdout=subprocess.PIPE, check=True, timeout=TIMEOUT).stdout
+
+
+def probe_stream(data):
+    import json
+    out = subprocess.run(['ffprobe', '-v', 'error', '-count_frames', '-show_streams', '-of',
+                          'json', '-i', '-'], input=data, stdout=subprocess.PIPE, check=True,
+                         timeout=TIMEOUT).stdout
+    return json.loads(out)['streams'][0]
+
+
+class YuvFrames(unittest.TestCase):
+    """Y4M output against ffmpeg's own conversion of the same frames: within 1
+    in every sample. ffmpeg subsamples an odd size as if it were scaled to the
+    rounded-up chroma size, off the block grid; there each chroma sample is
+    held against ffmpeg's 4:4:4 chroma of its block's pixels, averaged, the
+    last column or row counting twice where the block is one short."""
+
+    def compare(self, mine, reference, label):
+        worst = max((abs(a - b) for a, b in zip(mine, reference)), default=0)
+        self.assertEqual(len(mine), len(reference), label)
+        self.assertLessEqual(worst, 1, label)
+
+    def check_case(self, host, raw, chroma, matrix, full):
+        w, h, n = host.width, host.height, host.frames
+        options = ['--chroma', chroma, '--matrix', matrix, '--range', 'full' if full else 'limited',
+                   '--quiet']
+        run = run_pipe(host.avi, *options)
+        self.assertEqual(run.code, EXIT_DONE, run.err)
+        header, frames, cw, ch = y4m_planes(run.out, w, h, chroma)
+        self.assertEqual(header, 'YUV4MPEG2 W%d H%d F%d:%d Ip A1:1 C%s XCOLORRANGE=%s' % (
+            w, h, RATE, SCALE, chroma + ('jpeg' if chroma == '420' else ''),
+            'FULL' if full else 'LIMITED'))
+        self.assertEqual(len(frames), n)
+        stream = probe_stream(run.out)
+        self.assertEqual((stream['width'], stream['height'], stream['pix_fmt'],
+                          stream['color_range'], stream['r_frame_rate'], stream['field_order'],
+                          stream['sample_aspect_ratio'], int(stream['nb_read_frames'])),
+                         (w, h, 'yuv%sp' % chroma, 'pc' if full else 'tv',
+                          '%d/%d' % (RATE, SCALE), 'progressive', '1:1', n))
+
+        same = ffmpeg_yuv(raw, w, h, 'yuv%sp' % chroma, matrix, full)
+        full444 = ffmpeg_yuv(raw, w, h, 'yuv444p', matrix, full)
+        across, down = (1, 1) if chroma == '444' else (2, 2 if chroma == '420' else 1)
+        plane = w * h + 2 * cw * ch
+        for f, (y, cb, cr) in enumerate(frames):
+            ref = same[f * plane:(f + 1) * plane]
+            ref444 = full444[f * 3 * w * h:(f + 1) * 3 * w * h]
+            self.compare(y, ref[:w * h], 'frame %d Y' % f)
+            for p, samples in enumerate((cb, cr)):
+                own = ref[w * h + p * cw * ch:w * h + (p + 1) * cw * ch]
+                big = ref444[w * h * (1 + p):w * h * (2 + p)]
+                on_grid = (across == 1 or w % 2 == 0) and (down == 1 or h % 2 == 0)
+                expected = bytearray(own)
+                for cy in range(ch if not on_grid else 0):
+                    for cx in range(cw):
+                        block = [big[min(down * cy + dy, h - 1) * w + min(across * cx + dx, w - 1)]
+                                 for dy in range(down) for dx in range(across)]
+                        expected[cy * cw + cx] = (sum(block) + len(block) // 2) // len(block)
+                self.compare(samples, expected, 'frame %d %s' % (f, ('Cb', 'Cr')[p]))
+
+    def test_every_layout_matrix_and_range(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for width, height, frames in ((64, 48, 20), (67, 35, 8)):
+                with Host(folder, 'yuv%d' % width, width, height, frames) as host:
+                    raw = demo_frames(0, frames, width, height)
+                    for chroma in ('420', '422', '444'):
+                        for matrix in ('601', '709'):
+                            for full in (False, True):
+                                with self.subTest(size=(width, height), chroma=chroma,
+                                                  matrix=matrix, full=full):
+                                    self.check_case(host, raw, chroma, matrix, full)
+
+    def test_auto_matrix_is_709_from_720_lines(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for height, matrix, other in ((720, '709', '601'), (719, '601', '709')):
+                with self.subTest(height=height), Host(folder, 'auto%d' % height, 16, height, 1) \
+                        as host:
+                    auto = run_pipe(host.avi, '--quiet')
+                    chosen = run_pipe(host.avi, '--quiet', '--matrix', matrix)
+                    not_chosen = run_pipe(host.avi, '--quiet', '--matrix', other)
+                    self.assertEqual([r.code for r in (auto, chosen, not_chosen)], [EXIT_DONE] * 3)
+                    self.assertEqual(auto.out, chosen.out)
+                    self.assertNotEqual(auto.out, not_chosen.out)
+
+
+def wav_parts(data):
+    """(fmt payload, data payload) of a WAV file."""
+    riff, size, wave = struct.unpack_from('<4sI4s', data)
+    assert (riff, wave, size) == (b'RIFF', b'WAVE', len(data) - 8), 'not a whole WAV file'
+    chunks, at = {}, 12
+    while at + 8 <= len(data):
+        cid, length = struct.unpack_from('<4sI', data, at)
+        chunks[cid] = data[at + 8:at + 8 + length]
+        at += 8 + length + (length & 1)
+    return chunks[b'fmt '], chunks[b'data']
+
+
+class Audio(unittest.TestCase):
+    """--wav writes the reference AVI's audio, byte for byte, as ffmpeg reads it
+    from the AVI."""
+
+    def test_wav_holds_the_audio_of_the_frames_sent(self):
+        with tempfile.TemporaryDirectory() as folder, Host(folder, 'audio', 64, 48, 30) as host:
+            audio = subprocess.run(['ffmpeg', '-v', 'error', '-i', host.avi, '-map', '0:a', '-c',
+                                    'copy', '-f', 's16le', '-'], stdout=subprocess.PIPE,
+                                   check=True, timeout=TIMEOUT).stdout
+            self.assertEqual(len(audio), 30 * SCALE * 48000 // RATE * 4)
+
+            def at(frame):  # byte offset of the sample frame that starts `frame`
+                return frame * SCALE * 48000 // RATE * 4
+
+            cases = [  # name, options, expected audio, frames out
+                ('the whole run', [], audio, 30),
+                ('frames 7 to 17', ['--start', '7', '--count', '11'], audio[at(7):at(18)], 11),
+                ('the last frame', ['--start', '29'], audio[at(29):], 1),
+            ]
+            for name, options, expected, frames in cases:
+                with self.subTest(name):
+                    wav = os.path.join(folder, 'out.wav')
+                    run = run_pipe(host.avi, '--raw-bgr24', '--quiet', '--wav', windows_path(wav),
+                                   *options)
+                    self.assertEqual(run.code, EXIT_DONE, run.err)
+                    self.assertEqual(len(run.out), frames * 64 * 48 * 3)
+                    with open(wav, 'rb') as f:
+                        fmt, data = wav_parts(f.read())
+                    self.assertEqual(fmt, struct.pack('<HHIIHH', 1, 2, 48000, 192000, 4, 16))
+                    self.assertEqual(len(data), len(expected))
+                    self.assertTrue(data == expected, 'the audio differs from the AVI\'s')
+
+
+def write_text(path, text):
+    with open(path, 'w') as f:
+        f.write(text)
+    return path
+
+
+def cut_copy(source, path, length):
+    with open(source, 'rb') as f:
+        data = f.read()
+    with open(path, 'wb') as f:
+        f.write(data[:length])
+    return path
+
+
+class Refusals(unittest.TestCase):
+    """Bad arguments and files that are no usable reference AVI: exit code 2,
+    one line saying why, nothing on standard output, with no run serving."""
+
+    def test_bad_arguments_and_files(self):
+        with tempfile.TemporaryDirectory() as folder:
+            avi = Host(folder, 'plain', 64, 48, 30).write_only().avi
+            silent = Host(folder, 'silent', 64, 48, 30, ['--no-audio']).write_only().avi
+            foreign = os.path.join(folder, 'foreign.avi')
+            subprocess.run(['ffmpeg', '-v', 'error', '-f', 'lavfi', '-i',
+                            'testsrc=size=64x48:rate=30:duration=1', '-c:v', 'rawvideo',
+                            '-pix_fmt', 'bgr24', foreign], check=True, timeout=TIMEOUT)
+            with open(avi, 'rb') as f:
+                data = f.read()
+            movi = data.index(b'movi')
+            # The video stream header's length (dwLength) one more than its chunks.
+            length_at = data.index(b'strh') + 8 + 32
+            miscounted = bytearray(data)
+            struct.pack_into('<I', miscounted, length_at, 31)
+            with open(os.path.join(folder, 'miscounted.avi'), 'wb') as f:
+                f.write(miscounted)
+            cases = [  # name, avi, options, words in the message
+                ('no reference AVI named', None, [], 'name the reference AVI'),
+                ('an unknown option', avi, ['--fast'], "unknown option '--fast'"),
+                ('chroma 411', avi, ['--chroma', '411'], '--chroma wants one of 420, 422, 444'),
+                ('a range that is no range', avi, ['--range=tv'], '--range wants one of'),
+                ('a matrix with raw output', avi, ['--raw-rgb24', '--matrix', '709'],
+                 '--matrix applies to --y4m only'),
+                ('two video formats', avi, ['--y4m', '--raw-bgr24'], 'choose one of'),
+                ('a count of 0', avi, ['--count', '0'], '--count wants a whole number from 1'),
+                ('a negative start', avi, ['--start', '-1'], '--start wants a whole number'),
+                ('a value missing', avi, ['--count'], '--count needs a value'),
+                ('two files', avi, [avi], 'unexpected argument'),
+                ('a start past the end', avi, ['--start', '30'], 'beyond the last frame 29'),
+                ('a count past the end', avi, ['--start', '25', '--count', '6'],
+                 'runs past the last frame 29'),
+                ('--wav without audio', silent, ['--wav', windows_path(folder + '/x.wav')],
+                 'has no audio'),
+                ('a file that is not there', os.path.join(folder, 'none.avi'), [],
+                 'cannot be opened'),
+                ('a text file', write_text(os.path.join(folder, 'text.avi'), 'RIFF?' * 9), [],
+                 'is no AVI file'),
+                ('an AVI of real video', foreign, [], 'is no reference AVI'),
+                ('cut inside the headers', cut_copy(avi, folder + '/cut1.avi', 200), [],
+                 'damaged or cut short'),
+                ('cut among the frames', cut_copy(avi, folder + '/cut2.avi', movi + 400), [],
+                 'damaged or cut short'),
+                ('a frame more declared than there are chunks',
+                 os.path.join(folder, 'miscounted.avi'), [],
+                 'declares 31 frames but holds 30 frame tokens'),
+            ]
+            for name, path, options, words in cases:
+                with self.subTest(name):
+                    run = run_pipe(path, *options)
+                    self.assertEqual(run.code, EXIT_USAGE, run.err)
+                    self.assertEqual(run.out, b'')
+                    self.assertEqual(len(run.lines), 1, run.err)
+                    self.assertTrue(run.message().startswith('zvpipe: '), run.err)
+                    self.assertIn(words, run.message())
+
+
+class RunEnds(unittest.TestCase):
+    """How a run can end early, each with its exit code and message; no frame
+    is ever repeated or replaced, and the output ends after a whole frame."""
+
+    def assert_whole_frames(self, out, count, width=64, height=48):
+        frame = width * height * 3
+        self.assertEqual(len(out) % frame, 0, 'the output ends inside a frame')
+        self.assertEqual(len(out) // frame, count)
+        self.assertTrue(out == demo_frames(0, count, width, height), 'a frame is wrong')
+
+    def test_no_run_and_runs_of_other_projects(self):
+        with tempfile.TemporaryDirectory() as folder:
+            wav = os.path.join(folder, 'never.wav')
+            other_size = Host(folder, 'other_size', 32, 48, 30).write_only()
+            other_count = Host(folder, 'other_count', 64, 48, 29).write_only()
+            serving = Host(folder, 'serving', 64, 48, 30)
+            with self.subTest('no run serving'):
+                run = run_pipe(other_count.avi, '--wav', windows_path(wav))
+                self.assertEqual((run.code, run.out), (EXIT_NO_RUN, b''), run.err)
+                self.assertIn('no run is serving', run.message())
+            with serving:
+                cases = [('another frame size', other_size.avi, '32 x 48'),
+                         ('another frame count', other_count.avi, 'has 29 frames')]
+                for name, avi, words in cases:
+                    with self.subTest(name):
+                        run = run_pipe(avi, '--wav', windows_path(wav))
+                        self.assertEqual((run.code, run.out), (EXIT_OTHER_RUN, b''), run.err)
+                        self.assertIn('belongs to another run', run.message())
+                        self.assertIn(words, run.message())
+                with self.subTest('the run of the file, for contrast'):
+                    run = run_pipe(serving.avi, '--raw-bgr24', '--quiet')
+                    self.assertEqual(run.code, EXIT_DONE, run.err)
+                    self.assert_whole_frames(run.out, 30)
+            with self.subTest('a run without the guard record (an older plug-in)'):
+                # exchange_peer serves as a plug-in without the guard does.
+                peer = subprocess.Popen([WINE, os.path.join(BIN_DIR, 'exchange_peer.exe'),
+                                         'server', '64', '48', 'PipeTestReady%d' % os.getpid(),
+                                         'PipeTestStop%d' % os.getpid()],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, env=ENV)
+                try:
+                    deadline = time.monotonic() + TIMEOUT
+                    while True:
+                        run = run_pipe(serving.avi, '--wav', windows_path(wav))
+                        if 'no run is serving' not in run.message() or \
+                                time.monotonic() > deadline or peer.poll() is not None:
+                            break
+                        time.sleep(0.1)
+                finally:
+                    peer.kill()
+                    peer.wait()
+                self.assertEqual((run.code, run.out), (EXIT_NO_RUN, b''), run.err)
+                self.assertIn('has no guard record', run.message())
+            self.assertFalse(os.path.exists(wav), 'a refused run wrote its WAV file')
+
+    def test_host_refuses_frame_20(self):
+        with tempfile.TemporaryDirectory() as folder, \
+                Host(folder, 'refusing', 64, 48, 300, ['--null-frame', '20']) as host:
+            run = run_pipe(host.avi, '--raw-bgr24', '--quiet')
+            self.assertEqual(run.code, EXIT_HOST_STOPPED, run.err)
+            self.assertIn('stopped serving at frame 20', run.message())
+            self.assert_whole_frames(run.out, 20)
+
+    def read_then(self, host, frames, act):
+        """Reads `frames` frames from zvpipe, does `act` to the host, then reads
+        the rest; returns the run with everything read."""
+        frame = host.width * host.height * 3
+        with tempfile.TemporaryFile() as errors:
+            pipe = subprocess.Popen(zvpipe_command(host.avi, ['--raw-bgr24']),
+                                    stdout=subprocess.PIPE, stderr=errors,
+                                    stdin=subprocess.DEVNULL, env=ENV)
+            out = pipe.stdout.read(frames * frame)
+            act()
+            out += pipe.stdout.read()
+            pipe.stdout.close()
+            code = pipe.wait(TIMEOUT)
+            errors.seek(0)
+            return Run(code, out, errors.read(), 0)
+
+    def test_host_stops_after_20_frames(self):
+        # Both leave the host serving no more: its run ended (Ctrl-C) or its
+        # process died. zvpipe has fetched a few frames ahead of the reader.
+        cases = [('the run ends', Host.stop), ('the host process dies', Host.kill)]
+        for name, act in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                host = Host(folder, 'stopping', 64, 48, 300).start()
+                try:
+                    run = self.read_then(host, 20, lambda: act(host))
+                finally:
+                    host.kill()
+                self.assertEqual(run.code, EXIT_HOST_STOPPED, run.err)
+                frames = len(run.out) // (64 * 48 * 3)
+                self.assertTrue(20 <= frames < 300, frames)
+                self.assertIn('stopped serving at frame %d' % frames, run.message())
+                self.assertIn('the %d frames before it went out' % frames, run.message())
+                self.assert_whole_frames(run.out, frames)
+                if act is Host.kill:
+                    # A run that ends normally takes the codec registration
+                    # that the killed one left behind with it.
+                    Host(folder, 'cleanup', 8, 8, 1).write_only()
+
+    def test_reader_closes_after_10_frames(self):
+        with tempfile.TemporaryDirectory() as folder, Host(folder, 'long', 64, 48, 300) as host:
+            reader = ['ffmpeg', '-v', 'error'] + raw_input_options(64, 48, 'bgr') + [
+                '-i', '-', '-frames:v', '10', '-f', 'framemd5', '-']
+            run, out = pipe_into(host.avi, ['--raw-bgr24'], reader)
+            self.assertEqual(run.code, EXIT_READER_CLOSED, run.err)
+            self.assertIn('the reader closed the pipe after', run.message())
+            self.assertEqual(len([l for l in out.splitlines() if not l.startswith(b'#')]), 10)
+            # The host serves on, for the next reader.
+            again = run_pipe(host.avi, '--raw-bgr24', '--quiet', '--count', '3')
+            self.assertEqual(again.code, EXIT_DONE, again.err)
+            self.assert_whole_frames(again.out, 3)
+
+
+if __name__ == '__main__':
+    BIN_DIR, SOURCE_DIR = sys.argv[1], sys.argv[2]
+    ENV = wine_environment()
+    unittest.main(argv=sys.argv[:1], verbosity=2)

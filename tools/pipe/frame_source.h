@@ -1,0 +1,30 @@
+#pragma once
+// The serving run as the pipe's source of frames: the exchange's client role
+// of shared/, with the guard record, which says whether a run serves and what
+// it serves, so that a reference AVI of another run is refused before any
+// frame is asked for.
+#include <cstdint>
+
+#include "exchange_objects.h"
+#include "reference_avi.h"
+
+enum class SourceCheck {
+  kReady,
+  kNoRun,         // no exchange objects, or no run serving through them
+  kUnguardedRun,  // a run serves without the guard record: what it serves cannot be checked
+  kOtherRun,      // the run serves frames of another size or another count
+};
+
+struct FrameSource {
+  ExchangeObjects objects;
+  int32_t imageBytes = 0;     // of one frame of the reference AVI
+  int32_t runImageBytes = 0;  // what the guard says the run serves
+  int32_t runFrameCount = 0;
+};
+
+SourceCheck OpenFrameSource(const ReferenceAvi &avi, FrameSource *source);
+void CloseFrameSource(FrameSource *source);
+
+// Fills `image` (imageBytes) with the frame of `token`; false when the run
+// did not deliver it, whatever the reason.
+bool FetchFrame(const FrameSource &source, int32_t token, uint8_t *image);

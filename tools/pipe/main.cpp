@@ -1,0 +1,147 @@
+// zvpipe: the frames of a serving run on standard output, for an encoder
+// that reads a pipe (YUV4MPEG2 or raw 24-bit), and its audio as a WAV file.
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "frame_encoder.h"
+#include "frame_source.h"
+#include "output_pipe.h"
+#include "pipe_exit.h"
+#include "pipe_options.h"
+#include "progress_line.h"
+#include "reference_avi.h"
+#include "send_frames.h"
+#include "wav_file.h"
+
+namespace {
+
+int Say(int code, const char *format, ...) {
+  std::fputs("zvpipe: ", stderr);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+  return code;
+}
+
+// The frames to send, from the options and the file; false when they lie
+// outside it.
+bool ChooseFrames(const PipeOptions &options, const ReferenceAvi &avi, int32_t *count,
+                  std::string *error) {
+  const int32_t frames = avi.frameCount();
+  if (frames == 0) {
+    *error = options.aviPath + " holds no frames";
+    return false;
+  }
+  if (options.start >= frames) {
+    *error = "--start " + std::to_string(options.start) + " lies beyond the last frame " +
+             std::to_string(frames - 1);
+    return false;
+  }
+  *count = options.count < 0 ? frames - options.start : options.count;
+  if (*count > frames - options.start) {
+    *error = "--count " + std::to_string(options.count) + " from frame " +
+             std::to_string(options.start) + " runs past the last frame " +
+             std::to_string(frames - 1);
+    return false;
+  }
+  return true;
+}
+
+int RefuseSource(SourceCheck check, const ReferenceAvi &avi, const FrameSource &source,
+                 const std::string &path) {
+  switch (check) {
+    case SourceCheck::kNoRun:
+      return Say(kExitNoRun, "no run is serving: start the output in the host first");
+    case SourceCheck::kUnguardedRun:
+      return Say(kExitNoRun,
+                 "the serving run has no guard record (an older Zelvanoor), so it cannot be "
+                 "told whether %s belongs to it",
+                 path.c_str());
+    default:
+      return Say(kExitOtherRun,
+                 "%s belongs to another run: it has %ld frames of %ld x %ld (%ld bytes each), "
+                 "the serving run %ld frames of %ld bytes",
+                 path.c_str(), long(avi.frameCount()), long(avi.width), long(avi.height),
+                 long(source.imageBytes), long(source.runFrameCount), long(source.runImageBytes));
+  }
+}
+
+int ReportEnd(SendEnd end, const SendRun &run, const OutputPipe &pipe) {
+  switch (end) {
+    case SendEnd::kDone:
+      return kExitDone;
+    case SendEnd::kHostStopped:
+      return Say(kExitHostStopped,
+                 "the host stopped serving at frame %ld: it was not delivered; the %ld frames "
+                 "before it went out",
+                 long(run.endFrame), long(run.framesOut));
+    case SendEnd::kReaderClosed:
+      return Say(kExitReaderClosed, "the reader closed the pipe after %ld frames; stopped",
+                 long(run.framesOut));
+    case SendEnd::kNoThread:
+      return Say(kExitOutputFailed, "cannot start the thread that fetches the frames");
+    default:
+      return Say(kExitOutputFailed, "writing standard output failed (error %lu) after %ld frames",
+                 static_cast<unsigned long>(pipe.lastError), long(run.framesOut));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  PipeOptions options;
+  std::string error;
+  if (!ParsePipeOptions(argc - 1, argv + 1, &options, &error))
+    return Say(kExitUsage, "%s (zvpipe --help lists the options)", error.c_str());
+  if (options.help) {
+    std::fputs(kPipeUsage, stdout);
+    return kExitDone;
+  }
+
+  ReferenceAvi avi;
+  int32_t count = 0;
+  if (!ReadReferenceAvi(options.aviPath, &avi, &error) ||
+      !ChooseFrames(options, avi, &count, &error))
+    return Say(kExitUsage, "%s", error.c_str());
+  if (!options.wavPath.empty() && !avi.hasAudio())
+    return Say(kExitUsage, "%s has no audio for --wav", options.aviPath.c_str());
+  OutputPipe pipe;
+  if (!OpenOutputPipe(&pipe))
+    return Say(kExitUsage, "standard output is a console: send it into an encoder or a file");
+
+  FrameSource source;
+  const SourceCheck check = OpenFrameSource(avi, &source);
+  if (check != SourceCheck::kReady) {
+    CloseFrameSource(&source);
+    return RefuseSource(check, avi, source, options.aviPath);
+  }
+  if (!options.wavPath.empty() &&
+      !WriteWavFile(options.aviPath, avi, AudioOfFrames(avi, options.start, count), options.wavPath,
+                    &error)) {
+    CloseFrameSource(&source);
+    return Say(kExitOutputFailed, "%s", error.c_str());
+  }
+
+  FrameEncoder encoder = MakeFrameEncoder(options, avi.width, avi.height, avi.rate, avi.scale);
+  ProgressLine progress;
+  StartProgress(&progress, count, options.quiet);
+  SendRun run;
+  run.avi = &avi;
+  run.source = &source;
+  run.pipe = &pipe;
+  run.encoder = &encoder;
+  run.progress = &progress;
+  run.start = options.start;
+  run.count = count;
+  const SendEnd end = SendFrames(&run);
+  EndProgress(&progress);
+  const int code = ReportEnd(end, run, pipe);
+  EndSending(&run);
+  CloseFrameSource(&source);
+  return code;
+}

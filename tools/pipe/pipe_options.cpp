@@ -1,0 +1,194 @@
+#include "pipe_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+const char kPipeUsage[] =
+    "usage: zvpipe REFERENCE.avi [options] > stdout\n"
+    "Sends the frames of a serving Zelvanoor run, whole and in order, to standard\n"
+    "output for an encoder that reads a pipe. REFERENCE.avi is the reference AVI of\n"
+    "that run; the host must be serving it.\n"
+    "\n"
+    "Video out (one of):\n"
+    "  --y4m                 YUV4MPEG2 (the default)\n"
+    "  --raw-bgr24           raw frames, 3 bytes per pixel in B, G, R order, top row first\n"
+    "  --raw-rgb24           the same in R, G, B order\n"
+    "YUV4MPEG2 only:\n"
+    "  --chroma 420|422|444  chroma subsampling (default 420), by averaging\n"
+    "  --matrix 601|709|auto BT.601 or BT.709; auto: BT.709 from 720 lines up (default)\n"
+    "  --range limited|full  16-235/16-240 or 0-255 (default limited)\n"
+    "Frames and audio:\n"
+    "  --start N             first frame to send (default 0)\n"
+    "  --count N             number of frames to send (default: up to the last)\n"
+    "  --wav FILE            also write the audio of those frames as a WAV file\n"
+    "  --quiet               no progress line on standard error\n"
+    "  --help                this text\n"
+    "\n"
+    "Example:\n"
+    "  zvpipe project.avi | ffmpeg -i - -i project.avi -map 0:v -map 1:a -c:v libx264\n"
+    "         -c:a aac out.mp4\n"
+    "\n"
+    "Exit code: 0 every frame sent; 1 the host stopped serving (the frames before\n"
+    "the one it did not deliver were sent); 2 bad arguments or no reference AVI;\n"
+    "3 no run serving; 4 the reference AVI belongs to another run; 5 the reader\n"
+    "closed standard output; 6 standard output or the WAV file could not be written.\n";
+
+namespace {
+
+bool ParseCount(const std::string &text, int32_t low, int32_t *value) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  errno = 0;
+  char *end;
+  const long long parsed = std::strtoll(text.c_str(), &end, 10);
+  if (errno || *end || parsed < low || parsed > INT32_MAX) return false;
+  *value = int32_t(parsed);
+  return true;
+}
+
+template <typename T>
+struct Word {
+  const char *text;
+  T value;
+};
+
+template <typename T, size_t N>
+bool ParseWord(const std::string &text, const Word<T> (&words)[N], T *value) {
+  for (const Word<T> &w : words)
+    if (text == w.text) {
+      *value = w.value;
+      return true;
+    }
+  return false;
+}
+
+const Word<Chroma> kChromaWords[] = {
+    {"420", Chroma::k420}, {"422", Chroma::k422}, {"444", Chroma::k444}};
+const Word<MatrixChoice> kMatrixWords[] = {
+    {"601", MatrixChoice::kBt601}, {"709", MatrixChoice::kBt709}, {"auto", MatrixChoice::kAuto}};
+const Word<SampleRange> kRangeWords[] = {{"limited", SampleRange::kLimited},
+                                         {"full", SampleRange::kFull}};
+const Word<VideoOut> kVideoSwitches[] = {{"--y4m", VideoOut::kY4m},
+                                         {"--raw-bgr24", VideoOut::kRawBgr24},
+                                         {"--raw-rgb24", VideoOut::kRawRgb24}};
+
+struct Parser {
+  int argc;
+  const char *const *argv;
+  int i;
+  PipeOptions *options;
+  std::string *error;
+  bool videoGiven = false;
+  bool yuvOptionGiven = false;
+  std::string yuvOption;
+
+  bool Fail(const std::string &text) {
+    *error = text;
+    return false;
+  }
+
+  // The value of "--name VALUE" or "--name=VALUE".
+  bool Value(const std::string &name, const char *inlineValue, std::string *value) {
+    if (inlineValue)
+      *value = inlineValue;
+    else if (i + 1 < argc)
+      *value = argv[++i];
+    else
+      return Fail(name + " needs a value");
+    return true;
+  }
+
+  template <typename T, size_t N>
+  bool Choice(const std::string &name, const char *inlineValue, const Word<T> (&words)[N],
+              T *field) {
+    std::string value;
+    if (!Value(name, inlineValue, &value)) return false;
+    if (ParseWord(value, words, field)) return true;
+    std::string allowed;
+    for (const Word<T> &w : words) allowed += std::string(allowed.empty() ? "" : ", ") + w.text;
+    return Fail(name + " wants one of " + allowed + ", not '" + value + "'");
+  }
+
+  bool Count(const std::string &name, const char *inlineValue, int32_t low, int32_t *field) {
+    std::string value;
+    if (!Value(name, inlineValue, &value)) return false;
+    if (ParseCount(value, low, field)) return true;
+    return Fail(name + " wants a whole number from " + std::to_string(low) + " up, not '" + value +
+                "'");
+  }
+
+  // Remembered so that a YUV option given with raw output can be named.
+  bool YuvOption(const std::string &name, bool ok) {
+    yuvOptionGiven = true;
+    if (yuvOption.empty()) yuvOption = name;
+    return ok;
+  }
+
+  bool Option(const std::string &name, const char *inlineValue) {
+    VideoOut video;
+    if (ParseWord(name, kVideoSwitches, &video)) {
+      if (inlineValue) return Fail(name + " takes no value");
+      if (videoGiven && video != options->video)
+        return Fail("choose one of --y4m, --raw-bgr24 and --raw-rgb24");
+      videoGiven = true;
+      options->video = video;
+      return true;
+    }
+    if (name == "--quiet" || name == "--help") {
+      if (inlineValue) return Fail(name + " takes no value");
+      (name == "--quiet" ? options->quiet : options->help) = true;
+      return true;
+    }
+    if (name == "--chroma")
+      return YuvOption(name, Choice(name, inlineValue, kChromaWords, &options->chroma));
+    if (name == "--matrix")
+      return YuvOption(name, Choice(name, inlineValue, kMatrixWords, &options->matrix));
+    if (name == "--range")
+      return YuvOption(name, Choice(name, inlineValue, kRangeWords, &options->range));
+    if (name == "--start") return Count(name, inlineValue, 0, &options->start);
+    if (name == "--count") return Count(name, inlineValue, 1, &options->count);
+    if (name == "--wav") {
+      if (!Value(name, inlineValue, &options->wavPath)) return false;
+      return !options->wavPath.empty() || Fail("--wav needs a file name");
+    }
+    return Fail("unknown option '" + name + "'");
+  }
+};
+
+}  // namespace
+
+bool ParsePipeOptions(int argc, const char *const *argv, PipeOptions *options, std::string *error) {
+  Parser parser;
+  parser.argc = argc;
+  parser.argv = argv;
+  parser.i = 0;
+  parser.options = options;
+  parser.error = error;
+  for (; parser.i < argc; ++parser.i) {
+    const std::string argument = argv[parser.i];
+    if (argument.compare(0, 2, "--") == 0) {
+      const size_t equals = argument.find('=');
+      const char *inlineValue = equals == std::string::npos ? nullptr : argv[parser.i] + equals + 1;
+      if (!parser.Option(argument.substr(0, equals), inlineValue)) return false;
+    } else if (options->aviPath.empty() && !argument.empty()) {
+      options->aviPath = argument;
+    } else {
+      return parser.Fail("unexpected argument '" + argument + "'");
+    }
+  }
+  if (options->help) return true;
+  if (options->aviPath.empty()) return parser.Fail("name the reference AVI");
+  if (parser.yuvOptionGiven && options->video != VideoOut::kY4m)
+    return parser.Fail(parser.yuvOption + " applies to --y4m only");
+  return true;
+}
+
+Matrix ChosenMatrix(MatrixChoice choice, int32_t height) {
+  switch (choice) {
+    case MatrixChoice::kBt601:
+      return Matrix::kBt601;
+    case MatrixChoice::kBt709:
+      return Matrix::kBt709;
+    default:
+      return height >= 720 ? Matrix::kBt709 : Matrix::kBt601;
+  }
+}

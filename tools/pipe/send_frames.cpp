@@ -1,0 +1,45 @@
+#include "send_frames.h"
+
+#include <vector>
+
+namespace {
+
+SendEnd Written(PipeWrite write) {
+  return write == PipeWrite::kReaderClosed ? SendEnd::kReaderClosed : SendEnd::kOutputFailed;
+}
+
+SendEnd SendFetched(SendRun *run, FetchAhead *fetch) {
+  FrameEncoder &encoder = *run->encoder;
+  std::vector<uint8_t> out(size_t(encoder.frameBytes));
+  if (!encoder.streamHeader.empty()) {
+    const PipeWrite write =
+        WriteToPipe(run->pipe, encoder.streamHeader.data(), int64_t(encoder.streamHeader.size()));
+    if (write != PipeWrite::kWritten) return Written(write);
+  }
+  for (int32_t i = 0; i < run->count; ++i) {
+    run->endFrame = run->start + i;
+    const uint8_t *image = NextImage(fetch);
+    if (!image) return SendEnd::kHostStopped;
+    EncodeFrame(&encoder, image, out.data());
+    const PipeWrite write = WriteToPipe(run->pipe, out.data(), encoder.frameBytes);
+    if (write != PipeWrite::kWritten) return Written(write);
+    run->framesOut = i + 1;
+    ShowProgress(run->progress, run->framesOut);
+  }
+  run->endFrame = run->start + run->count;
+  return SendEnd::kDone;
+}
+
+}  // namespace
+
+SendEnd SendFrames(SendRun *run) {
+  run->framesOut = 0;
+  run->endFrame = run->start;
+  if (!StartFetchAhead(&run->fetch, *run->source, run->avi->tokens.data() + run->start, run->count))
+    return SendEnd::kNoThread;
+  return SendFetched(run, &run->fetch);
+}
+
+void EndSending(SendRun *run) {
+  StopFetchAhead(&run->fetch);
+}

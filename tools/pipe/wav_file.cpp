@@ -1,0 +1,134 @@
+#include "wav_file.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "file_reader.h"
+
+namespace {
+
+constexpr size_t kCopyBytes = 1 << 20;
+constexpr uint16_t kWavePcm = 1;  // WAVE_FORMAT_PCM
+
+int64_t SampleFrameOf(const ReferenceAvi &avi, uint32_t sampleRate, int32_t frame) {
+  uint64_t product;
+  if (!__builtin_mul_overflow(uint64_t(frame) * avi.scale, uint64_t(sampleRate), &product))
+    return int64_t(product / avi.rate);
+  return int64_t(std::floor(double(frame) * avi.scale * sampleRate / avi.rate));
+}
+
+uint32_t FormatU32(const ReferenceAvi &avi, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, &avi.audioFormat[at], 4);
+  return v;
+}
+
+uint16_t FormatU16(const ReferenceAvi &avi, size_t at) {
+  uint16_t v;
+  std::memcpy(&v, &avi.audioFormat[at], 2);
+  return v;
+}
+
+void Put32(std::vector<uint8_t> *out, uint32_t v) {
+  const uint8_t *p = reinterpret_cast<const uint8_t *>(&v);
+  out->insert(out->end(), p, p + 4);
+}
+
+void PutTag(std::vector<uint8_t> *out, const char *tag) {
+  out->insert(out->end(), tag, tag + 4);
+}
+
+std::vector<uint8_t> WavHeader(const ReferenceAvi &avi, uint32_t dataBytes) {
+  // PCM needs no cbSize; any other format keeps the whole record.
+  const uint32_t formatBytes =
+      FormatU16(avi, 0) == kWavePcm ? 16 : uint32_t(avi.audioFormat.size());
+  std::vector<uint8_t> header;
+  PutTag(&header, "RIFF");
+  Put32(&header, 4 + 8 + formatBytes + (formatBytes & 1) + 8 + dataBytes + (dataBytes & 1));
+  PutTag(&header, "WAVE");
+  PutTag(&header, "fmt ");
+  Put32(&header, formatBytes);
+  header.insert(header.end(), avi.audioFormat.begin(), avi.audioFormat.begin() + formatBytes);
+  if (formatBytes & 1) header.push_back(0);
+  PutTag(&header, "data");
+  Put32(&header, dataBytes);
+  return header;
+}
+
+bool WriteAll(HANDLE file, const void *data, size_t bytes) {
+  DWORD written = 0;
+  return WriteFile(file, data, DWORD(bytes), &written, nullptr) && written == bytes;
+}
+
+// Copies the span of the audio stream, chunk after chunk, into the file.
+bool CopyAudio(FileReader *avi, const ReferenceAvi &reference, AudioSpan span, HANDLE file) {
+  std::vector<uint8_t> piece(kCopyBytes);
+  int64_t streamAt = 0;  // stream offset of the current chunk
+  size_t filled = 0;
+  for (const AudioChunk &chunk : reference.audioChunks) {
+    const int64_t begin = span.first > streamAt ? span.first - streamAt : 0;
+    const int64_t end = span.first + span.bytes - streamAt < chunk.bytes
+                            ? span.first + span.bytes - streamAt
+                            : int64_t(chunk.bytes);
+    for (int64_t at = begin; at < end;) {
+      const size_t take =
+          size_t(end - at < int64_t(kCopyBytes - filled) ? end - at : int64_t(kCopyBytes - filled));
+      if (!ReadAt(avi, chunk.offset + at, piece.data() + filled, take)) return false;
+      filled += take;
+      at += int64_t(take);
+      if (filled == kCopyBytes) {
+        if (!WriteAll(file, piece.data(), filled)) return false;
+        filled = 0;
+      }
+    }
+    streamAt += chunk.bytes;
+  }
+  return WriteAll(file, piece.data(), filled);
+}
+
+}  // namespace
+
+AudioSpan AudioOfFrames(const ReferenceAvi &avi, int32_t start, int32_t count) {
+  AudioSpan span;
+  if (!avi.hasAudio()) return span;
+  if (start == 0 && count == avi.frameCount()) {
+    span.bytes = avi.audioBytes;
+    return span;
+  }
+  const uint32_t sampleRate = FormatU32(avi, 4);
+  const int64_t block = FormatU16(avi, 12);
+  const int64_t first = SampleFrameOf(avi, sampleRate, start) * block;
+  const int64_t end = SampleFrameOf(avi, sampleRate, start + count) * block;
+  span.first = first < avi.audioBytes ? first : avi.audioBytes;
+  span.bytes = (end < avi.audioBytes ? end : avi.audioBytes) - span.first;
+  return span;
+}
+
+bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan span,
+                  const std::string &wavPath, std::string *error) {
+  if (span.bytes > int64_t(UINT32_MAX) - 64) {
+    *error = "the audio is too long for a WAV file";
+    return false;
+  }
+  FileReader reader;
+  if (!OpenFileReader(aviPath, &reader)) {
+    *error = aviPath + ": cannot be opened for its audio";
+    return false;
+  }
+  const HANDLE file = CreateFileA(wavPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool written = file != INVALID_HANDLE_VALUE;
+  if (written) {
+    const std::vector<uint8_t> header = WavHeader(avi, uint32_t(span.bytes));
+    const uint8_t pad = 0;
+    written = WriteAll(file, header.data(), header.size()) && CopyAudio(&reader, avi, span, file) &&
+              (!(span.bytes & 1) || WriteAll(file, &pad, 1));
+    written = CloseHandle(file) && written;
+  }
+  CloseFileReader(&reader);
+  if (!written) *error = wavPath + ": the WAV file could not be written";
+  return written;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The audio of a reference AVI as a WAV file, for an encoder that wants the
+// sound apart from the pipe. (ffmpeg can also read it from the reference AVI
+// itself: -i REFERENCE.avi -map 1:a.)
+#include <cstdint>
+#include <string>
+
+#include "reference_avi.h"
+
+// A stretch of the audio stream's bytes.
+struct AudioSpan {
+  int64_t first = 0;
+  int64_t bytes = 0;
+};
+
+// The audio that plays with frames start .. start + count - 1: all of it for
+// the whole run; otherwise the sample frames from the start of frame `start`
+// to the start of frame start + count, sample frame n starting frame k when
+// n = floor(k x scale x sampleRate / rate), cut to the audio there is.
+AudioSpan AudioOfFrames(const ReferenceAvi &avi, int32_t start, int32_t count);
+
+// Writes the span as a WAV file with the audio stream's format (the AVI must
+// have audio). False, with a one-line reason, when the AVI cannot be read or
+// the file not written.
+bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan span,
+                  const std::string &wavPath, std::string *error);
