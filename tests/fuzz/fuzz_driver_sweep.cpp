@@ -180,6 +180,13 @@ DriverSweep::DecompressCase DriverSweep::drawDecompress() {
     c.outBytes = random_.below(uint32_t(frameBytes));  // smaller than the image
   else
     c.outBytes = random_.pick<size_t>({0, 1, 3, 4, 16, random_.below(kMaxOutputBytes + 1)});
+  // Stating no size vouches for a buffer of the format's image size, which the
+  // codec may fill (with black, when the frame cannot be had). A caller with
+  // a smaller buffer states its size.
+  const bool validSize =
+      FrameImageSizeChecked(c.out.header.biWidth, c.out.header.biHeight, &frameBytes);
+  if (c.outBytes == 0 && validSize && size_t(frameBytes) > kMaxOutputBytes)
+    c.outBytes = kMaxOutputBytes;
   c.out.header.biSizeImage = DWORD(c.outBytes);
   c.outDataPresent = !random_.percent(5);
   c.outFill = uint8_t(0x80 | random_.below(0x80));
