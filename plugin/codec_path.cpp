@@ -4,6 +4,12 @@
 
 char codecPath[MAX_PATH];
 
+bool CodecFilePresent(const char *path) {
+  if (path[0] == '\0') return false;
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool CodecPathFromModulePath(const char *modulePath, char (&result)[MAX_PATH]) {
   const int n = lstrlenA(modulePath);
   if (n < 5 || n >= MAX_PATH) return false;
@@ -26,10 +32,4 @@ void ComputeCodecPath(HMODULE module) {
   codecPath[0] = '\0';
   if (length == 0 || length >= MAX_PATH) return;
   if (!CodecPathFromModulePath(modulePath, codecPath)) codecPath[0] = '\0';
-}
-
-bool CodecFilePresent(const char *path) {
-  if (path[0] == '\0') return false;
-  const DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
