@@ -16,16 +16,17 @@ SIZE_T ViewBytes(const void *view) {
   return region.RegionSize;
 }
 
-// A ZVNR output receives the tokens themselves.
+// A ZVNR output receives the tokens themselves. The output format learns
+// their size only when they were copied.
 LRESULT PassThrough(const ICDECOMPRESS &frame) {
   if (!frame.lpbiInput) return ICERR_BADFORMAT;
   const DWORD bytes = frame.lpbiInput->biSizeImage;
   if (bytes && (!frame.lpInput || !frame.lpOutput)) return ICERR_BADFORMAT;
   // A stated output size below the input's is the caller's smaller buffer.
   const DWORD stated = frame.lpbiOutput->biSizeImage;
-  frame.lpbiOutput->biSizeImage = bytes;
   if (stated && stated < bytes) return ICERR_BADFORMAT;
   if (bytes) std::memmove(frame.lpOutput, frame.lpInput, bytes);
+  frame.lpbiOutput->biSizeImage = bytes;
   return ICERR_OK;
 }
 
@@ -33,6 +34,25 @@ LRESULT PassThrough(const ICDECOMPRESS &frame) {
 // (AVIFile's frame reader does) and states fewer holds no token; 0 says nothing.
 bool HoldsToken(const BITMAPINFOHEADER *input) {
   return !input || input->biSizeImage == 0 || input->biSizeImage >= 4;
+}
+
+// A frame the application asked for and cannot have: black in its place and
+// an error, never the buffer as it was. AVIFile's frame reader
+// (AVIStreamGetFrame) hands its buffer out whatever the codec answers, so the
+// previous frame left there would pass for this one; DirectShow's AVI
+// Decompressor fails the sample on any error. Both treat every error code
+// alike, so the code is for applications that tell them apart:
+// ICERR_BADFORMAT when the call asks for what does not exist (no token, a
+// frame the serving run does not have, a size it does not serve), which asking
+// again will not change; ICERR_ERROR when nothing is wrong with the call but no
+// host answered it (none serving, the run ended, the host died or stopped
+// answering), which a decompressor opened under the next run may get.
+// ICERR_DONTDRAW is no choice: it tells a player to skip the frame quietly.
+// The output format keeps what it stated: the size it would learn belongs to
+// an image that did not come.
+LRESULT NoFrame(const ICDECOMPRESS &frame, int32_t bytes, LRESULT error) {
+  if (bytes > 0) std::memset(frame.lpOutput, 0, uint32_t(bytes));
+  return error;
 }
 
 }  // namespace
@@ -44,33 +64,25 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   BITMAPINFOHEADER &output = *frame->lpbiOutput;
   if (output.biCompression != BI_RGB) return PassThrough(*frame);
 
-  // The caller's output format learns the image size whatever follows. What
-  // it stated before is the caller's buffer size, when it stated one.
-  const DWORD stated = output.biSizeImage;
-  const int32_t bytes = FrameImageSize(output.biWidth, output.biHeight);
-  output.biSizeImage = DWORD(bytes);
-  if (!connected()) return ICERR_OK;  // no run was serving when this instance opened
-
-  // Nothing is fetched for a negative or overflowing count (a top-down or
-  // absurd format), a missing buffer, a buffer the caller says is smaller, or
-  // an image larger than the region.
-  int32_t checked = 0;
-  if (bytes < 0 || !FrameImageSizeChecked(output.biWidth, output.biHeight, &checked) ||
-      checked != bytes)
-    return ICERR_BADFORMAT;
+  // Nothing is written for a negative or overflowing count (a top-down or
+  // absurd format), a missing buffer, or a buffer the caller says is smaller
+  // (0 states nothing: the caller vouches for a buffer of the format's size).
+  int32_t bytes = 0;
+  if (!FrameImageSizeChecked(output.biWidth, output.biHeight, &bytes)) return ICERR_BADFORMAT;
   if (!frame->lpInput || (bytes && !frame->lpOutput)) return ICERR_BADFORMAT;
+  const DWORD stated = output.biSizeImage;
   if (stated && stated < DWORD(bytes)) return ICERR_BADFORMAT;
-  if (SIZE_T(bytes) > ViewBytes(exchange.view)) return ICERR_BADFORMAT;
 
-  // A frame that certainly does not exist (no token, or one the serving run
-  // does not have) leaves a black image: AVIFile's frame reader hands the
-  // buffer out whatever we return, and the previous frame there would pass
-  // for this one. A reply that does not come in time leaves the buffer as it
-  // was, and the application cannot tell that from a delivered frame.
-  const FrameReply reply = HoldsToken(frame->lpbiInput)
-                               ? RequestFrame(exchange, frame->lpInput, frame->lpOutput, bytes)
-                               : kFrameRefused;
-  if (reply != kFrameRefused) return ICERR_OK;
-  if (bytes > 0) std::memset(frame->lpOutput, 0, uint32_t(bytes));
-  return ICERR_BADFORMAT;
+  // From here the buffer holds an image of `bytes` bytes, and every way of not
+  // getting the frame leaves it black.
+  if (!HoldsToken(frame->lpbiInput)) return NoFrame(*frame, bytes, ICERR_BADFORMAT);
+  if (!connected()) return NoFrame(*frame, bytes, ICERR_ERROR);  // no run when this opened
+  if (SIZE_T(bytes) > ViewBytes(exchange.view)) return NoFrame(*frame, bytes, ICERR_BADFORMAT);
+  // The one success is a delivered image; every other answer, whatever its
+  // reason, is a frame the application does not get.
+  const FrameReply reply = RequestFrame(exchange, frame->lpInput, frame->lpOutput, bytes);
+  if (reply != kFrameDelivered)
+    return NoFrame(*frame, bytes, reply == kFrameRefused ? ICERR_BADFORMAT : ICERR_ERROR);
+  output.biSizeImage = DWORD(bytes);
+  return ICERR_OK;
 }

@@ -4,6 +4,12 @@
 
 char codecPath[MAX_PATH];
 
+bool CodecFilePresent(const char *path) {
+  if (path[0] == '\0') return false;
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool CodecPathFromModulePath(const char *modulePath, char (&result)[MAX_PATH]) {
   const int n = lstrlenA(modulePath);
   if (n < 5 || n >= MAX_PATH) return false;

@@ -12,3 +12,8 @@ void ComputeCodecPath(HMODULE module);
 
 // The rule itself, on a given module path; false when it gives no codec path.
 bool CodecPathFromModulePath(const char *modulePath, char (&result)[MAX_PATH]);
+
+// True when a file (not a folder) lies at `path`; false for an empty path. A
+// plug-in copied without its codec must not register a codec that is not
+// there.
+bool CodecFilePresent(const char *path);

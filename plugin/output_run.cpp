@@ -9,6 +9,12 @@
 
 int32_t OpenExchange(OutputRun *run) {
   run->exchange = ExchangeObjects();
+  // Registering a codec file that is not there would fail only later, in
+  // every application that opens it.
+  if (!CodecFilePresent(codecPath)) {
+    ShowWarning(kMessageCodecInstallFailed);
+    return 0;
+  }
   // Another host serving at this moment shares every name with this run:
   // going on would hijack its clients, and our teardown would remove its
   // registration.

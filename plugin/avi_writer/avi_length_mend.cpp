@@ -17,6 +17,30 @@ bool ReadHead(HANDLE file, uint8_t *head, size_t *size) {
   return true;
 }
 
+// The file has just been closed by AVIFile, and other programs may look at it
+// at once (an application waiting for the file, an indexer, a virus scanner).
+// Readers are let in while the four bytes change; one that shares no writing
+// keeps the file from us only for a while, so the open is tried again until
+// kOpenPatienceMs have passed.
+constexpr DWORD kOpenPatienceMs = 2000;
+constexpr DWORD kOpenRetryMs = 50;
+
+bool SharingConflict(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+HANDLE OpenForMending(const char *path) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    const HANDLE file =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || !SharingConflict(GetLastError())) return file;
+    if (GetTickCount() - start >= kOpenPatienceMs) return INVALID_HANDLE_VALUE;
+    Sleep(kOpenRetryMs);
+  }
+}
+
 bool WriteWordAt(HANDLE file, int64_t offset, uint32_t value) {
   if (SetFilePointer(file, LONG(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
     return false;
@@ -29,9 +53,7 @@ bool WriteWordAt(HANDLE file, int64_t offset, uint32_t value) {
 }  // namespace
 
 bool MendAudioLength(const char *path, uint32_t frames) {
-  // Nobody else should have the file open while its header changes.
-  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = OpenForMending(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   uint8_t head[kHeadBytes];
   size_t size = 0;

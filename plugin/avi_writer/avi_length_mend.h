@@ -8,5 +8,7 @@
 // sample frames. This rewrites the dwLength field of the file's first audio
 // stream header to `frames`, with plain file I/O, leaving every other byte as
 // it is. False when the file cannot be opened, read or written, or holds no
-// such header within its first bytes; the file is then left unchanged.
+// such header within its first bytes; the file is then left unchanged. Other
+// programs may read the file meanwhile; one that holds it without sharing
+// writing is waited for a short while (about two seconds).
 bool MendAudioLength(const char *path, uint32_t frames);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "audio_slices.h"
+#include "avi_file_plan.h"
 #include "avifile_audio.h"
 #include "avifile_calls.h"
 #include "avifile_formats.h"
@@ -123,6 +124,12 @@ int32_t WriteReferenceAvi(const OutputInfo *info) {
   const bool hasVideo = (info->flags & kOutputHasVideo) != 0;
   const bool hasAudio = (info->flags & kOutputHasAudio) != 0;
 
+  // A project too large for the file fails before the file is touched, not
+  // after minutes of writing, and an earlier file of that name stays as it was.
+  if (!ReferenceAviFits(*info)) {
+    aviFileCalls.showWarning(kMessageAviFailed);
+    return 0;
+  }
   AviWriting writing;
   writing.info = info;
   aviFileCalls.fileInit();

@@ -117,6 +117,42 @@ TEST_F(CompressorManager, OpensDescribesAndDecodes) {
   EXPECT_EQ(run.requests(), (std::vector<int32_t>{4, 0, 4, 11}));
 }
 
+// A filter that sizes its samples without the row padding states that size
+// in the output format it proposes. The codec refuses the format when it is
+// proposed, so the connection fails; should the filter decode with it all the
+// same, the frame is refused and its format and buffer stay as they were.
+TEST_F(CompressorManager, OddWidthWithAnUnpaddedBufferIsRefusedWhenProposed) {
+  const int32_t width = 322, height = 240;
+  const DWORD unpadded = width * 3 * height;
+  ServingRun run(width, height);
+  ASSERT_TRUE(run.ok());
+  HIC codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS);
+  ASSERT_NE(codec, nullptr);
+  BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, width, height);
+  BITMAPINFOHEADER shortOutput = MakeFormat(BI_RGB, width, height);
+  shortOutput.biSizeImage = unpadded;
+  EXPECT_EQ(ICDecompressQuery(codec, &input, &shortOutput), ICERR_BADFORMAT);
+  EXPECT_EQ(ICDecompressBegin(codec, &input, &shortOutput), ICERR_BADFORMAT);
+  std::vector<uint8_t> image(unpadded, 0xEE);
+  int32_t frame = 6;
+  EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &shortOutput, image.data()),
+            DWORD(ICERR_BADFORMAT));
+  EXPECT_EQ(shortOutput.biSizeImage, unpadded) << "the refused format was rewritten";
+  EXPECT_EQ(image, std::vector<uint8_t>(unpadded, 0xEE));
+  EXPECT_TRUE(run.requests().empty());
+
+  // The padded size is what the codec fills.
+  BITMAPINFOHEADER output = shortOutput;
+  output.biSizeImage = DWORD(FrameImageSize(width, height));
+  EXPECT_EQ(ICDecompressQuery(codec, &input, &output), ICERR_OK);
+  EXPECT_EQ(ICDecompressBegin(codec, &input, &output), ICERR_OK);
+  image.assign(output.biSizeImage, 0xEE);
+  EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &output, image.data()), DWORD(ICERR_OK));
+  EXPECT_TRUE(IsDemoFrame(image.data(), frame, width, height));
+  ICDecompressEnd(codec);
+  ICClose(codec);
+}
+
 TEST_F(CompressorManager, RefusesCompressionAndConfigurationButHasAnAboutBox) {
   HIC codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_COMPRESS);
   ASSERT_NE(codec, nullptr) << "the codec opens for every mode";

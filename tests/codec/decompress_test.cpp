@@ -19,22 +19,34 @@ struct SizeCase {
   DWORD bytes;
 };
 
-TEST(Decompress, UnconnectedInstanceSetsTheSizeAndLeavesTheOutput) {
+// The first `bytes` bytes are 0, the rest as they were.
+bool BlackThenUntouched(const std::vector<uint8_t> &image, size_t bytes) {
+  for (size_t i = 0; i < image.size(); ++i)
+    if (image[i] != (i < bytes ? 0 : kUntouched)) return false;
+  return true;
+}
+
+TEST(Decompress, UnconnectedInstanceFailsAtOnceWithABlackImage) {
   ASSERT_TRUE(NoExchangeObjects()) << "a run is serving; this test needs none";
+  // The black part is the padded image size: 3-byte pixels, rows of whole
+  // 4-byte words.
   const SizeCase cases[] = {{1, 1, 4},  {2, 1, 8},  {3, 1, 12},    {4, 1, 12},
                             {5, 1, 16}, {7, 2, 48}, {10, 10, 320}, {0, 5, 0}};
   DriverInstance instance;
   // A run that begins after the open does not connect the instance.
   ServingRun run(10, 10);
   ASSERT_TRUE(run.ok());
+  const DWORD start = GetTickCount();
   for (const SizeCase &c : cases) {
     BITMAPINFOHEADER output = MakeFormat(BI_RGB, c.width, c.height);
     output.biSizeImage = 12345;
     std::vector<uint8_t> image(400, kUntouched);
-    EXPECT_EQ(instance.decompress(3, &output, image.data()), ICERR_OK);
-    EXPECT_EQ(output.biSizeImage, c.bytes) << c.width << " x " << c.height;
-    EXPECT_EQ(image, std::vector<uint8_t>(400, kUntouched)) << c.width << " x " << c.height;
+    EXPECT_EQ(instance.decompress(3, &output, image.data()), ICERR_ERROR);
+    EXPECT_EQ(output.biSizeImage, 12345u) << "a failed call wrote into the output format";
+    EXPECT_TRUE(BlackThenUntouched(image, c.bytes)) << c.width << " x " << c.height;
   }
+  // No call waited for a reply that nobody would send.
+  EXPECT_LT(GetTickCount() - start, kClientReplyTimeoutMs);
   EXPECT_TRUE(run.requests().empty()) << "an unconnected instance sent a request";
 }
 
@@ -91,17 +103,18 @@ TEST(Decompress, ConnectedInstanceReceivesTheServedFrame) {
   EXPECT_EQ(run.requests(), asked);
 }
 
-TEST(Decompress, InstanceOutlivingItsRunTimesOutThenIsServedByTheNextRun) {
+TEST(Decompress, InstanceOutlivingItsRunFailsThenIsServedByTheNextRun) {
   std::vector<uint8_t> image(size_t(FrameImageSize(6, 4)), kUntouched);
   BITMAPINFOHEADER output = MakeFormat(BI_RGB, 6, 4);
   auto first = std::make_unique<ServingRun>(6, 4);
   ASSERT_TRUE(first->ok());
   DriverInstance instance;
   first.reset();
-  // Nobody serves: the reply time-out passes, the output keeps its bytes, and
-  // the request is withdrawn rather than left for the next run.
-  EXPECT_EQ(instance.decompress(4, &output, image.data()), ICERR_OK);
-  EXPECT_EQ(image, std::vector<uint8_t>(image.size(), kUntouched));
+  // Nobody serves: after the reply time-out of a plain peer the frame fails
+  // with black, and the request is withdrawn rather than left for the next run.
+  EXPECT_EQ(instance.decompress(4, &output, image.data()), ICERR_ERROR);
+  EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0));
+  EXPECT_EQ(output.biSizeImage, 0u) << "a failed call wrote into the output format";
   HANDLE command = OpenEventA(SYNCHRONIZE, FALSE, ProductExchangeNames().command);
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(WaitForSingleObject(command, 0), DWORD(WAIT_TIMEOUT)) << "a stale request stands";
@@ -110,12 +123,16 @@ TEST(Decompress, InstanceOutlivingItsRunTimesOutThenIsServedByTheNextRun) {
   ServingRun second(6, 4);
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(instance.decompress(5, &output, image.data()), ICERR_OK);
+  EXPECT_EQ(output.biSizeImage, DWORD(image.size()));
   int32_t found = -2;
   EXPECT_TRUE(IsDemoFrame(image.data(), 5, 6, 4, &found)) << "came back as frame " << found;
   EXPECT_EQ(second.requests(), std::vector<int32_t>{5});
 }
 
-TEST(Decompress, CallsThatCannotBeServedSafelyAreRefusedUntouched) {
+// Calls that cannot be answered safely are refused with nothing written, not
+// even into the output format. A frame larger than the serving run's cannot
+// come either, but its buffer is the caller's to fill: it turns black.
+TEST(Decompress, CallsThatCannotBeServedAreRefusedWithoutTouchingTheFormat) {
   ServingRun run(8, 8);
   ASSERT_TRUE(run.ok());
   DriverInstance instance;
@@ -127,20 +144,29 @@ TEST(Decompress, CallsThatCannotBeServedSafelyAreRefusedUntouched) {
     bool record, inputFormat, inputData, outputFormat, outputData;
     uint32_t compression;
     int32_t width, height;
+    DWORD stated;       // the output format's biSizeImage
+    size_t blackBytes;  // 0: the output stays untouched
   };
   const Case cases[] = {
-      {"no record", false, true, true, true, true, BI_RGB, 8, 8},
-      {"no output format", true, true, true, false, true, BI_RGB, 8, 8},
-      {"no input data", true, true, false, true, true, BI_RGB, 8, 8},
-      {"no output buffer", true, true, true, true, false, BI_RGB, 8, 8},
-      {"negative height", true, true, true, true, true, BI_RGB, 8, -8},
-      {"larger than the run's frame", true, true, true, true, true, BI_RGB, 200, 200},
-      {"pass-through without input format", true, false, true, true, true, kFourCCZvnr, 8, 8},
-      {"pass-through without output buffer", true, true, true, true, false, kFourCCZvnr, 8, 8},
+      {"no record", false, true, true, true, true, BI_RGB, 8, 8, 0, 0},
+      {"no output format", true, true, true, false, true, BI_RGB, 8, 8, 0, 0},
+      {"no input data", true, true, false, true, true, BI_RGB, 8, 8, 0, 0},
+      {"no output buffer", true, true, true, true, false, BI_RGB, 8, 8, 0, 0},
+      {"negative height", true, true, true, true, true, BI_RGB, 8, -8, 0, 0},
+      {"a stated buffer one byte short", true, true, true, true, true, BI_RGB, 8, 8, 191, 0},
+      {"pass-through without input format", true, false, true, true, true, kFourCCZvnr, 8, 8, 0, 0},
+      {"pass-through without output buffer", true, true, true, true, false, kFourCCZvnr, 8, 8, 0,
+       0},
+      {"pass-through into a stated buffer of 3 bytes", true, true, true, true, true, kFourCCZvnr, 8,
+       8, 3, 0},
+      {"larger than the run's frame", true, true, true, true, true, BI_RGB, 200, 200, 0,
+       size_t(FrameImageSize(200, 200))},
   };
   for (const Case &c : cases) {
     BITMAPINFOHEADER output = MakeFormat(c.compression, c.width, c.height);
-    std::vector<uint8_t> image(64, kUntouched);
+    output.biSizeImage = c.stated;
+    const size_t bufferBytes = c.blackBytes + 64;
+    std::vector<uint8_t> image(bufferBytes, kUntouched);
     ICDECOMPRESS frame = {};
     frame.lpbiInput = c.inputFormat ? &input : nullptr;
     frame.lpInput = c.inputData ? &token : nullptr;
@@ -149,7 +175,8 @@ TEST(Decompress, CallsThatCannotBeServedSafelyAreRefusedUntouched) {
     EXPECT_EQ(instance.send(ICM_DECOMPRESS, c.record ? LPARAM(&frame) : 0, sizeof frame),
               ICERR_BADFORMAT)
         << c.name;
-    EXPECT_EQ(image, std::vector<uint8_t>(64, kUntouched)) << c.name;
+    EXPECT_EQ(output.biSizeImage, c.stated) << c.name << ": the output format was written";
+    EXPECT_TRUE(BlackThenUntouched(image, c.blackBytes)) << c.name;
   }
   EXPECT_TRUE(run.requests().empty()) << "a refused call reached the server";
 }

@@ -114,6 +114,45 @@ TEST(FormatNegotiation, ProposalInPlaceKeepsTheSize) {
   EXPECT_EQ(format.biCompression, DWORD(BI_RGB));
 }
 
+// Rows of 24-bit pixels are padded to four bytes: 1366 pixels take 4100
+// bytes, not 4098, and 322 take 968, not 966. A stated biSizeImage is the
+// caller's buffer; one too small for the padded image is refused by QUERY and
+// BEGIN alike, and neither writes to the format.
+TEST(FormatNegotiation, StatedImageSizeMustHoldThePaddedRows) {
+  struct SizeCase {
+    const char *name;
+    uint32_t compression;
+    int32_t width, height;
+    DWORD stated;
+    LRESULT expected;
+  };
+  const LRESULT OK = ICERR_OK, BAD = ICERR_BADFORMAT;
+  const SizeCase cases[] = {
+      {"1366 wide, sized without padding", BI_RGB, 1366, 768, 1366 * 3 * 768, BAD},
+      {"1366 wide, padded", BI_RGB, 1366, 768, 4100 * 768, OK},
+      {"322 wide, sized without padding", BI_RGB, 322, 240, 322 * 3 * 240, BAD},
+      {"322 wide, padded less one byte", BI_RGB, 322, 240, 968 * 240 - 1, BAD},
+      {"322 wide, padded", BI_RGB, 322, 240, 968 * 240, OK},
+      {"322 wide, larger than needed", BI_RGB, 322, 240, 968 * 240 + 4096, OK},
+      {"322 wide, size not stated", BI_RGB, 322, 240, 0, OK},
+      {"320 wide needs no padding", BI_RGB, 320, 240, 320 * 3 * 240, OK},
+      {"1 x 1 in 3 bytes", BI_RGB, 1, 1, 3, BAD},
+      {"pass-through output, any stated size", kFourCCZvnr, 322, 240, 4, OK},
+  };
+  DriverInstance instance;
+  for (const SizeCase &c : cases) {
+    const BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, c.width, c.height);
+    BITMAPINFOHEADER output = MakeFormat(c.compression, c.width, c.height);
+    output.biSizeImage = c.stated;
+    const BITMAPINFOHEADER before = output;
+    EXPECT_EQ(instance.send(ICM_DECOMPRESS_QUERY, LPARAM(&input), LPARAM(&output)), c.expected)
+        << c.name;
+    EXPECT_EQ(instance.send(ICM_DECOMPRESS_BEGIN, LPARAM(&input), LPARAM(&output)), c.expected)
+        << c.name;
+    EXPECT_EQ(std::memcmp(&output, &before, sizeof output), 0) << c.name << ": format written";
+  }
+}
+
 TEST(FormatNegotiation, LaterHeaderVersionIsAcceptedUnread) {
   DriverInstance instance;
   const BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, 64, 48);

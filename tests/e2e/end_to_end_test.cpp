@@ -174,11 +174,11 @@ TEST_F(EndToEnd, InstanceKeptOpenIsServedAgainByTheNextRun) {
   EXPECT_EQ(first->exitCode(), 0u);
   first.reset();
   EXPECT_FALSE(CodecRegistered());
-  // Between runs nobody answers: the frame is reported decoded, the buffer
-  // keeps the last frame.
+  // Between runs nobody answers: the frame fails, and the buffer holds black
+  // rather than the last frame.
   token = 4;
-  EXPECT_EQ(ICDecompress(codec, 0, &input, &token, &output, image.data()), DWORD(ICERR_OK));
-  EXPECT_TRUE(IsDemoFrame(image.data(), 3, kWidth, kHeight));
+  EXPECT_EQ(ICDecompress(codec, 0, &input, &token, &output, image.data()), DWORD(ICERR_ERROR));
+  EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0));
 
   HostRun second(options("second.avi"));
   ASSERT_TRUE(second.ready()) << second.output();
@@ -210,8 +210,8 @@ TEST_F(EndToEnd, InstanceOpenedBeforeAnyRunStaysUnconnected) {
   BITMAPINFOHEADER output = Rgb24();
   std::vector<uint8_t> image(size_t(FrameImageSize(kWidth, kHeight)), 0xEE);
   int32_t token = 9;
-  EXPECT_EQ(ICDecompress(early, 0, &input, &token, &output, image.data()), DWORD(ICERR_OK));
-  EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0xEE)) << "an early instance was served";
+  EXPECT_EQ(ICDecompress(early, 0, &input, &token, &output, image.data()), DWORD(ICERR_ERROR));
+  EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0)) << "an early instance was served";
   // Reopening is what connects.
   HIC late = ICOpen(ICTYPE_VIDEO, zvnr, ICMODE_DECOMPRESS);
   ASSERT_NE(late, nullptr);

@@ -50,6 +50,11 @@ bool HostRun::stop() {
   return false;
 }
 
+void HostRun::kill() {
+  stopped_ = true;
+  if (host_) host_->kill();
+}
+
 bool RunProgram(const std::string &commandLine, DWORD milliseconds, DWORD *exitCode,
                 std::string *output) {
   ChildProcess program(commandLine, true);

@@ -29,6 +29,9 @@ class HostRun {
   // itself. exitCode() is valid afterwards.
   bool stop();
   DWORD exitCode() const { return host_ ? host_->exitCode() : DWORD(-1); }
+  // Ends the host as a crash or the task manager does (TerminateProcess):
+  // nothing of the run is torn down, its codec registration stays behind.
+  void kill();
   std::string output() { return host_ ? host_->output() : std::string(); }
 
  private:

@@ -147,7 +147,7 @@ void DriverSweep::decompress() {
   const LRESULT result =
       send(c.id, ICM_DECOMPRESS, c.recordPresent ? LPARAM(record_.data()) : 0, c.recordSize);
   checkDecompressArguments(c, result);
-  if (c.outDataPresent && c.out.present) checkDecompressOutput(c);
+  if (c.outDataPresent && c.out.present) checkDecompressOutput(c, result);
 }
 
 DriverSweep::DecompressCase DriverSweep::drawDecompress() {
@@ -180,6 +180,13 @@ DriverSweep::DecompressCase DriverSweep::drawDecompress() {
     c.outBytes = random_.below(uint32_t(frameBytes));  // smaller than the image
   else
     c.outBytes = random_.pick<size_t>({0, 1, 3, 4, 16, random_.below(kMaxOutputBytes + 1)});
+  // Stating no size vouches for a buffer of the format's image size, which the
+  // codec may fill (with black, when the frame cannot be had). A caller with
+  // a smaller buffer states its size.
+  const bool validSize =
+      FrameImageSizeChecked(c.out.header.biWidth, c.out.header.biHeight, &frameBytes);
+  if (c.outBytes == 0 && validSize && size_t(frameBytes) > kMaxOutputBytes)
+    c.outBytes = kMaxOutputBytes;
   c.out.header.biSizeImage = DWORD(c.outBytes);
   c.outDataPresent = !random_.percent(5);
   c.outFill = uint8_t(0x80 | random_.below(0x80));
@@ -223,7 +230,7 @@ DriverSweep::DecompressCase DriverSweep::drawDecompress() {
 }
 
 // The caller's record, formats and input stay as they were; of the output
-// format only biSizeImage may change.
+// format only biSizeImage may change, and only when the call succeeds.
 void DriverSweep::checkDecompressArguments(const DecompressCase &c, LRESULT result) {
   if (result > 0) fail("ICM_DECOMPRESS answered a positive code");
   for (const FencedBuffer *buffer : {&record_, &inFormat_, &outFormat_, &inData_, &outData_})
@@ -235,12 +242,14 @@ void DriverSweep::checkDecompressArguments(const DecompressCase &c, LRESULT resu
     std::vector<uint8_t> now(outFormat_.data(), outFormat_.data() + c.out.bytes);
     std::memcpy(now.data() + kSizeImageOffset, c.outFormatBefore.data() + kSizeImageOffset, 4);
     if (now != c.outFormatBefore) fail("the output format was written beyond its biSizeImage");
+    if (result != ICERR_OK && !Unchanged(outFormat_, c.outFormatBefore))
+      fail("a failed call wrote into the output format");
   }
 }
 
 // What reached the output buffer: nothing, the input passed through, a black
-// image for a frame that does not exist, or the frame of the token.
-void DriverSweep::checkDecompressOutput(const DecompressCase &c) {
+// image for a frame that cannot be had, or the frame of the token.
+void DriverSweep::checkDecompressOutput(const DecompressCase &c, LRESULT result) {
   const uint8_t *output = outData_.data();
   size_t firstChanged = c.outTrue, lastChanged = 0;
   for (size_t i = 0; i < c.outTrue; ++i)
@@ -260,13 +269,20 @@ void DriverSweep::checkDecompressOutput(const DecompressCase &c) {
       }
     return;
   }
-  if (c.id == 0 || !c.connected) fail("an instance without a serving run wrote an image");
-  // A black image over exactly the output's size answers a frame that does not
-  // exist: no token in the input, one the serving run does not have, or a
-  // size other than the one it serves.
+  if (c.id == 0) fail("driver id 0 wrote an image");
+  // A black image over exactly the output's size answers a frame that cannot
+  // be had, and always with an error: on an instance without a serving run
+  // every frame, else one that does not exist (no token in the input, one the
+  // serving run does not have, or a size other than the one it serves).
   const int32_t imageBytes = FrameImageSize(c.out.header.biWidth, c.out.header.biHeight);
   bool black = imageBytes > 0 && lastChanged < size_t(imageBytes);
   for (size_t i = 0; black && i < size_t(imageBytes); ++i) black = output[i] == 0;
+  if (black && result == ICERR_OK) fail("a black image reported as decoded");
+  if (!c.connected) {
+    if (!black) fail("an instance without a serving run wrote an image");
+    return;
+  }
+  if (result != ICERR_OK && !black) fail("a failed call left something other than black");
   if (black) {
     const bool otherSize =
         c.out.header.biWidth != kRegionWidth || c.out.header.biHeight != kRegionHeight;
@@ -300,6 +316,13 @@ void DriverSweep::formatCheck(UINT message) {
   if (random_.percent(50)) {
     out.header.biWidth = in.header.biWidth;
     out.header.biHeight = in.header.biHeight;
+  }
+  // A stated image size: the padded one, around it, or the unpadded one.
+  if (random_.percent(40)) {
+    const DWORD width = DWORD(out.header.biWidth), height = DWORD(out.header.biHeight);
+    const DWORD padded = (width * 3 + 3) / 4 * 4 * height;
+    out.header.biSizeImage = random_.pick<DWORD>(
+        {padded, padded - 1, padded + 1, width * 3 * height, 1, random_.word()});
   }
   const BITMAPINFOHEADER *input = nullptr, *output = nullptr;
   if (in.present) {

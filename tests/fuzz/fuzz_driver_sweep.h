@@ -32,7 +32,7 @@ class DriverSweep {
   void decompress();
   DecompressCase drawDecompress();
   void checkDecompressArguments(const DecompressCase &c, LRESULT result);
-  void checkDecompressOutput(const DecompressCase &c);
+  void checkDecompressOutput(const DecompressCase &c, LRESULT result);
   void formatCheck(UINT message);
   void getFormat();
   void getInfo();

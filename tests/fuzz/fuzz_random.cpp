@@ -102,6 +102,12 @@ LRESULT ExpectedFormatCheck(const BITMAPINFOHEADER *input, const BITMAPINFOHEADE
   if (output->biBitCount != 24) return ICERR_BADFORMAT;
   if (output->biWidth != input->biWidth || output->biHeight != input->biHeight)
     return ICERR_BADFORMAT;
+  // A stated size is a buffer; one below the padded 24-bit image cannot be filled.
+  if (output->biCompression != BI_RGB || output->biSizeImage == 0) return ICERR_OK;
+  if (output->biWidth < 0 || output->biHeight < 0) return ICERR_OK;  // no size to hold
+  const int64_t row = (int64_t(output->biWidth) * 3 + 3) / 4 * 4;
+  if (output->biHeight != 0 && row > INT32_MAX / output->biHeight) return ICERR_OK;
+  if (output->biSizeImage < row * output->biHeight) return ICERR_BADFORMAT;
   return ICERR_OK;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 struct PathCase {
@@ -44,6 +46,29 @@ TEST(CodecPath, LongestPathThatFitsGivesACodecPath) {
   char result[MAX_PATH] = {};
   ASSERT_TRUE(CodecPathFromModulePath((folder + base + ".zvo").c_str(), result));
   EXPECT_EQ(std::string(result), folder + base + ".vcm");
+}
+
+TEST(CodecPath, CodecFileMustBeAFileThatExists) {
+  TempFolder folder;
+  const std::string file = folder.file("zelvanoor.vcm");
+  const std::string subfolder = folder.file("named.vcm");
+  HANDLE created = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(created, INVALID_HANDLE_VALUE);
+  CloseHandle(created);
+  ASSERT_TRUE(CreateDirectoryA(subfolder.c_str(), nullptr));
+  const struct {
+    const char *name;
+    std::string path;
+    bool present;
+  } cases[] = {
+      {"a file", file, true},
+      {"no such file", folder.file("other.vcm"), false},
+      {"a folder of that name", subfolder, false},
+      {"no path", "", false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(CodecFilePresent(c.path.c_str()), c.present) << c.name;
+  RemoveDirectoryA(subfolder.c_str());
 }
 
 }  // namespace

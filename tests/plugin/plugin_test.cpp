@@ -158,6 +158,8 @@ TEST(OutputRun, RegistersTheCodecBesideACopiedPlugin) {
   TempFolder folder;
   const std::string copy = folder.file("render-out.zvx");
   ASSERT_TRUE(CopyFileA(DeliveredPluginPath().c_str(), copy.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\Zelvanoor.vcm").c_str(),
+                        folder.file("render-out.vcm").c_str(), FALSE));
   {
     ScopedPlugin plugin(copy);
     ASSERT_TRUE(plugin.plugin.module);
@@ -191,7 +193,13 @@ struct Obstacle {
   }
 };
 
-enum class Block { kCodecFunction, kNothing, kSmallRegion, kCommandNameTaken };
+enum class Block {
+  kCodecFunction,
+  kNothing,
+  kSmallRegion,
+  kCommandNameTaken,
+  kCodecFileMissing  // the plug-in copied into a folder of its own, alone
+};
 
 struct SetupFailure {
   const char *name;
@@ -206,6 +214,8 @@ const SetupFailure kSetupFailures[] = {
     {"region of that name too small", Block::kSmallRegion, 640,
      L"FileMappingObjectの作成に失敗しました。"},
     {"command event name taken", Block::kCommandNameTaken, 64, L"同期Objectの作成に失敗しました。"},
+    {"plug-in without its codec file", Block::kCodecFileMissing, 64,
+     L"Codecのインストールに失敗しました。"},
 };
 
 void Place(Block block, Obstacle *obstacle) {
@@ -222,6 +232,7 @@ void Place(Block block, Obstacle *obstacle) {
       obstacle->object = CreateMutexA(nullptr, FALSE, ProductExchangeNames().command);
       break;
     case Block::kNothing:
+    case Block::kCodecFileMissing:
       break;
   }
 }
@@ -238,10 +249,15 @@ TEST(OutputRun, SetupFailureShowsOneBoxAfterReleasingEverything) {
     TempFolder folder;
     Obstacle obstacle;
     Place(c.block, &obstacle);
-    if (c.block != Block::kNothing) {
+    if (c.block != Block::kNothing && c.block != Block::kCodecFileMissing) {
       ASSERT_TRUE(obstacle.object || obstacle.codecFunction);
     }
-    ScopedPlugin plugin(DeliveredPluginPath());
+    std::string pluginPath = DeliveredPluginPath();
+    if (c.block == Block::kCodecFileMissing) {
+      pluginPath = folder.file("zelvanoor." ZELVANOOR_PLUGIN_EXT);
+      ASSERT_TRUE(CopyFileA(DeliveredPluginPath().c_str(), pluginPath.c_str(), FALSE));
+    }
+    ScopedPlugin plugin(pluginPath);
     ASSERT_TRUE(plugin.plugin.module);
     OutputInfo info = TestHostInfo(c.width, 360, 10, kOutputHasVideo | kOutputHasAudio,
                                    folder.file("out.avi"), &AbortAlways);

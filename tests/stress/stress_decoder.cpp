@@ -8,7 +8,7 @@
 namespace {
 
 // No demo frame is a single byte value throughout: its pattern changes along
-// every row.
+// every row. A success that leaves the canary, or black, is a wrong frame.
 constexpr uint8_t kCanary = 0xA5;
 
 }  // namespace
@@ -39,10 +39,9 @@ FrameOutcome StressDecoder::decode(int32_t frame, int32_t *found) {
   std::fill(image_.begin(), image_.end(), kCanary);
   int32_t token = source_.tokens[size_t(frame)];
   input_.biSizeImage = sizeof token;
-  if (ICDecompress(codec_, 0, &input_, &token, &output_, image_.data()) != ICERR_OK)
-    return FrameOutcome::Failed;
-  if (std::all_of(image_.begin(), image_.end(), [](uint8_t b) { return b == kCanary; }))
-    return FrameOutcome::NoImage;
+  const bool failed = ICDecompress(codec_, 0, &input_, &token, &output_, image_.data()) != ICERR_OK;
+  const bool black = std::all_of(image_.begin(), image_.end(), [](uint8_t b) { return b == 0; });
+  if (failed) return black ? FrameOutcome::NoImage : FrameOutcome::Failed;
   *found = -1;
   return IsDemoFrame(image_.data(), frame, output_.biWidth, output_.biHeight, found)
              ? FrameOutcome::Served

@@ -12,9 +12,10 @@
 
 enum class FrameOutcome {
   Served,   // exactly the frame asked for
-  NoImage,  // the buffer still holds the canary
-  Wrong,    // anything else: another frame, a torn or partial copy
-  Failed,   // ICDecompress reported an error
+  NoImage,  // ICDecompress reported an error and left black: the frame not had
+  Wrong,    // success with anything else: another frame, a torn or partial
+            // copy, black, or the buffer as it was
+  Failed,   // an error that left something other than black in the buffer
 };
 
 class StressDecoder {

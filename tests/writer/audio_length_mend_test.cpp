@@ -145,10 +145,25 @@ void WriteAll(const std::string &path, const std::string &data) {
   CloseHandle(file);
 }
 
+// Another program's handle on the file while it is mended.
+enum class Holder {
+  kNone,
+  kReaderSharingAll,              // reads, lets others read and write
+  kReaderSharingReadingOnly,      // reads, lets nobody write, for the whole mend
+  kBriefReaderSharingReadingOnly  // the same, closed after kBriefHoldMs
+};
+constexpr DWORD kBriefHoldMs = 300;
+
+DWORD WINAPI CloseAfterBriefHold(LPVOID handle) {
+  Sleep(kBriefHoldMs);
+  CloseHandle(handle);
+  return 0;
+}
+
 struct FileCase {
   const char *name;
   std::string data;
-  bool heldOpen;  // by another handle that shares reading only
+  Holder holder;
   bool mended;
 };
 
@@ -156,14 +171,18 @@ struct FileCase {
 // fails.
 TEST(AudioLengthMend, RewritesTheFieldInTheFileAndNothingElse) {
   const FileCase cases[] = {
-      {"video, then audio", kBoth, false, true},
-      {"no audio stream", Avi(Avih() + VideoList()), false, false},
-      {"cut inside the field", kBoth.substr(0, kLengthAt + 2), false, false},
+      {"video, then audio", kBoth, Holder::kNone, true},
+      {"no audio stream", Avi(Avih() + VideoList()), Holder::kNone, false},
+      {"cut inside the field", kBoth.substr(0, kLengthAt + 2), Holder::kNone, false},
       {"headers beyond the first 16 KiB",
        Chunk("RIFF",
              "AVI " + Chunk("JUNK", std::string(20000, '\0')) + List("hdrl", Avih() + AudioList())),
-       false, false},
-      {"held open by another program", kBoth, true, false},
+       Holder::kNone, false},
+      {"a reader that shares reading and writing", kBoth, Holder::kReaderSharingAll, true},
+      {"a reader that lets nobody write, for a moment", kBoth,
+       Holder::kBriefReaderSharingReadingOnly, true},
+      {"a reader that lets nobody write, throughout", kBoth, Holder::kReaderSharingReadingOnly,
+       false},
   };
   for (const FileCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,10 +190,24 @@ TEST(AudioLengthMend, RewritesTheFieldInTheFileAndNothingElse) {
     const std::string path = folder.file("ref.avi");
     WriteAll(path, c.data);
     HANDLE other = INVALID_HANDLE_VALUE;
-    if (c.heldOpen)
-      other = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    if (c.holder != Holder::kNone) {
+      const DWORD share = c.holder == Holder::kReaderSharingAll ? FILE_SHARE_READ | FILE_SHARE_WRITE
+                                                                : FILE_SHARE_READ;
+      other = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    }
+    HANDLE closer = nullptr;
+    if (c.holder == Holder::kBriefReaderSharingReadingOnly) {
+      closer = CreateThread(nullptr, 0, CloseAfterBriefHold, other, 0, nullptr);
+      ASSERT_NE(closer, nullptr);
+      other = INVALID_HANDLE_VALUE;  // the thread's to close
+    }
     EXPECT_EQ(MendAudioLength(path.c_str(), 48048), c.mended);
+    if (closer) {
+      WaitForSingleObject(closer, INFINITE);
+      CloseHandle(closer);
+    }
     if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
     std::string expected = c.data;
     if (c.mended) expected.replace(kLengthAt, 4, Word(48048));

@@ -6,6 +6,7 @@
 // vfw.h builds on the types of windows.h.
 #include <vfw.h>
 
+#include "avifile_size.h"
 #include "demo_project.h"
 #include "recording_avifile.h"
 #include "reference_avi.h"
@@ -159,6 +160,12 @@ RecordingOptions WineLikeRefusing(const char *call, int occurrence) {
 
 const char kMendTen[] = "MendAudioLength(C:\\out\\ref.avi, 10)";
 
+// A project with 1600 sample frames (6400 bytes) of audio per frame: each
+// frame adds a token chunk and an audio chunk to the file, each with its
+// 8-byte header and its 16-byte index entry.
+constexpr int64_t kFrameFileBytes = (8 + 4 + 16) + (8 + 6400 + 16);
+constexpr int32_t kFramesThatFit = int32_t((kAviFileLimit - kAviFileOverhead) / kFrameFileBytes);
+
 const int32_t kBoth = kOutputHasVideo | kOutputHasAudio;
 const HostScript kPlain;
 const RecordingOptions kPlatform;
@@ -278,6 +285,15 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
                   "abortRequested()", "reportProgress(1, 3)", "AVIStreamWrite(stream1, 1, 1, 4)",
                   "fetchAudio(3, 3)"}),
             with(closeBoth, {kFailureBox}))},
+      {"a project one frame over the AVI size limit: the box before anything else",
+       Project(kBoth, kFramesThatFit + 1, (kFramesThatFit + 1) * 1600),
+       kPlain,
+       kPlatform,
+       kFailed,
+       {kFailureBox}},
+      {"a project that just fits the AVI size limit is begun",
+       Project(kBoth, kFramesThatFit, kFramesThatFit * 1600), AbortAt(0), kPlatform, kFailed,
+       with(both, with({"abortRequested()"}, closeBoth))},
       {"block size times sample rate beyond 32 bits: no audio stream",
        WithSampleRate(Project(kBoth, 3, 10), 0x40000000),
        kPlain,

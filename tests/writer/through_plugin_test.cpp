@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "avi_readback.h"
 #include "box_watcher.h"
@@ -101,27 +103,60 @@ TEST(ThroughPlugin, AbortAtFrameFourLeavesFourChunksAndAFreeFile) {
   EXPECT_TRUE(DeleteFileA(path.c_str()));
 }
 
+std::string ReadAll(const std::string &path) {
+  std::string data;
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return data;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) data.append(buffer, n);
+  std::fclose(file);
+  return data;
+}
+
+// 30 frames per second with 48 kHz audio: 1600 sample frames (6400 bytes) per
+// frame. Each frame adds a token chunk and an audio chunk to the file, each
+// with its 8-byte header and its 16-byte index entry; an AVI 1.0 file holds
+// 2^31 - 1 bytes, of which the writer keeps 64 KiB for the headers.
+std::string OneFrameOverTheSizeLimit() {
+  const int64_t frameBytes = (8 + 4 + 16) + (8 + 6400 + 16);
+  const int64_t framesThatFit = (int64_t(INT32_MAX) - 65536) / frameBytes;
+  return "--rate 30 --scale 1 --frames " + std::to_string(framesThatFit + 1);
+}
+
 // Each failure shows the writer's one box; the run fails and the codec
-// registration is gone afterwards.
+// registration is gone afterwards. A project too large for an AVI file fails
+// before the file is touched: one of that name from before stays as it was.
 TEST(ThroughPlugin, FailuresShowTheBoxOnce) {
   struct Case {
     const char *name;
-    const char *arguments;
+    std::string arguments;
     const char *file;
+    bool fileKept;
   };
   const Case cases[] = {
-      {"null audio buffer", "--null-audio-frame 2", "ref.avi"},
-      {"path that cannot be created", "", "missing folder\\ref.avi"},
+      {"null audio buffer", "--null-audio-frame 2", "ref.avi", false},
+      {"path that cannot be created", "", "missing folder\\ref.avi", false},
+      {"a project one frame over the AVI size limit", OneFrameOverTheSizeLimit(), "ref.avi", true},
   };
+  const std::string earlier = "an earlier file of that name";
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    const HostRun run =
-        RunHost(std::string(kProject) + c.arguments + " --output \"" + folder.file(c.file) + "\"");
+    const std::string path = folder.file(c.file);
+    if (c.fileKept) {
+      FILE *file = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fputs(earlier.c_str(), file);
+      std::fclose(file);
+    }
+    const HostRun run = RunHost(std::string(kProject) + c.arguments + " --output \"" + path + "\"");
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(FromCodePage932(run.boxes[0].text), L"AVIファイルの作成に失敗しました。");
     EXPECT_FALSE(CodecRegistered());
+    if (c.fileKept) {
+      EXPECT_EQ(ReadAll(path), earlier);
+    }
   }
 }
 
