@@ -10,7 +10,7 @@ root=$here/../..
 # shellcheck source=../../scripts/lib.sh
 . "$root/scripts/lib.sh"
 if [ -z "${DISPLAY:-}" ]; then
-  zv_exec_in_display "$0" "$@"
+  zv_exec_in_display bash "$0" "$@"
 fi
 # shellcheck source=../../scripts/wine-env.sh
 . "$root/scripts/wine-env.sh"
