@@ -21,8 +21,7 @@ if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   if [ -n "$(git -C "$root" status --porcelain --untracked-files=no)" ]; then
     echo "package: note: the checkout has uncommitted changes; they go into the archive"
   fi
-  # The archive's entries carry the time of the commit: the same commit packs
-  # to the same bytes.
+  # The archive's entries carry the time of the commit, not of the build.
   SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}
   export SOURCE_DATE_EPOCH
 fi
