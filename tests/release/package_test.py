@@ -39,6 +39,7 @@ import shutil
 import subprocess
 import sys
 import time
+import zipfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -77,8 +78,15 @@ class Run:
         self.videos = os.path.join(self.work, "videos")
         self.plugins = os.path.join(self.work, "host", "plugins")
         self.logs = os.path.join(self.work, "logs")
-        self.tools = None
         self.count = 0
+        self.manifest = None       # release/manifest.py
+        self.tools = None          # the unpacked tools folder
+        self.plugin = None         # the plug-in's file name in self.plugins
+        self.own_codec = None      # the codec it registers, by its rule
+        self.host = None           # the zvhost process
+        self.host_log = self.host_out = None
+        self.ready = self.stop = None  # the host's event names
+        self.reference_frames = {}     # frame -> BMP decoded by the VfW client
 
     def next_log(self, name):
         self.count += 1
@@ -97,7 +105,7 @@ class Run:
         """How one program of a guide line runs here."""
         program = words[0]
         if program == "ffmpeg":
-            return ["ffmpeg", "-nostdin"] + [self.map_word(w, False) for w in words[1:]]
+            return ["ffmpeg"] + [self.map_word(w, False) for w in words[1:]]
         exe = program if program.lower().endswith(".exe") else program + ".exe"
         local = os.path.join(self.tools, exe)
         args = [self.map_word(w, True) for w in words[1:]]
@@ -307,7 +315,6 @@ def run_reg_line(run, line, status, text, serving):
 # ---- the whole walk ---------------------------------------------------------------------------
 
 def unpack(archive, run, version, source):
-    import zipfile
     shutil.rmtree(run.work, ignore_errors=True)
     for d in (run.videos, run.plugins, run.logs):
         os.makedirs(d)
@@ -371,7 +378,6 @@ def start_host(run, zvhost):
                                 stdout=run.host_out, stderr=subprocess.STDOUT)
     # Serving has begun once the ready event is set; decode every frame then,
     # so the pictures the lines below deliver can be held against them.
-    run.reference_frames = {}
     reference = os.path.join(run.work, "reference")
     os.makedirs(reference)
     frames = [0, 1, PROJECT["frames"] // 2, PROJECT["frames"] - 1]
