@@ -32,8 +32,6 @@ What stands in for what, and how the guide's lines are adapted:
   and after the output is cancelled, where none may find anything.
 """
 import argparse
-import hashlib
-import json
 import os
 import shutil
 import subprocess
@@ -46,28 +44,11 @@ sys.path.insert(0, here)
 import archive_check  # noqa: E402
 import guide_commands  # noqa: E402
 import message_texts  # noqa: E402
+from encoded_files import expect_encoded_file  # noqa: E402
+from programs import WINE, Failure, check, log, run_pipeline, run_program, winpath  # noqa: E402
 
-WINE = "/usr/lib/wine/wine64"
 EXAMPLE_FOLDER = "C:\\Videos"
 PROJECT = {"width": 1920, "height": 1080, "rate": 30000, "scale": 1001, "frames": 48}
-PROGRAM_TIMEOUT = 300
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def winpath(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def log(text):
-    print(text, flush=True)
 
 
 class Run:
@@ -114,115 +95,6 @@ class Run:
         return [WINE, program] + args
 
 
-def run_program(argv, log_path, cwd, stdin=subprocess.DEVNULL):
-    with open(log_path, "wb") as out:
-        try:
-            done = subprocess.run(argv, cwd=cwd, stdin=stdin, stdout=out, stderr=subprocess.STDOUT,
-                                  timeout=PROGRAM_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure("%s did not end within %d s" % (argv, PROGRAM_TIMEOUT))
-    with open(log_path, "rb") as f:
-        text = f.read().decode("utf-8", errors="replace").replace("\r", "")
-    return done.returncode, text
-
-
-def run_pipeline(run, stages, name):
-    """Two programs joined by a pipe; returns each one's status and output."""
-    check(len(stages) == 2, "only two-program pipes are expected, got %r" % stages)
-    logs = [run.next_log(name + "-left"), run.next_log(name + "-right")]
-    outs = [open(p, "wb") for p in logs]
-    try:
-        left = subprocess.Popen(run.argv(stages[0]), cwd=run.tools, stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=outs[0])
-        right = subprocess.Popen(run.argv(stages[1]), cwd=run.tools, stdin=left.stdout,
-                                 stdout=outs[1], stderr=subprocess.STDOUT)
-        left.stdout.close()
-        deadline = time.time() + PROGRAM_TIMEOUT
-        statuses = []
-        for p in (right, left):
-            try:
-                statuses.append(p.wait(timeout=max(1, deadline - time.time())))
-            except subprocess.TimeoutExpired:
-                left.kill()
-                right.kill()
-                raise Failure("%r did not end within %d s" % (stages, PROGRAM_TIMEOUT))
-    finally:
-        for f in outs:
-            f.close()
-    texts = []
-    for p in logs:
-        with open(p, "rb") as f:
-            texts.append(f.read().decode("utf-8", errors="replace").replace("\r", ""))
-    return statuses[1], statuses[0], texts
-
-
-# ---- what each kind of line must leave behind -------------------------------------------
-
-def ffprobe(path, entries):
-    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", path],
-                         capture_output=True, text=True, timeout=120)
-    check(out.returncode == 0, "ffprobe cannot read %s: %s" % (path, out.stderr))
-    return json.loads(out.stdout).get("streams", [])
-
-
-def decoded(path, args):
-    out = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", path] + args + ["-"],
-                         capture_output=True, timeout=300)
-    check(out.returncode == 0, "ffmpeg cannot decode %s: %s" % (path, out.stderr[-500:]))
-    return out.stdout
-
-
-def bmp_pixels(path):
-    """A 24-bit bottom-up BMP's rows, top row first, without padding."""
-    with open(path, "rb") as f:
-        data = f.read()
-    offset = int.from_bytes(data[10:14], "little")
-    width = int.from_bytes(data[18:22], "little", signed=True)
-    height = int.from_bytes(data[22:26], "little", signed=True)
-    stride = (width * 3 + 3) // 4 * 4
-    rows = [data[offset + y * stride: offset + y * stride + width * 3] for y in range(height)]
-    return b"".join(reversed(rows))
-
-
-def expect_video_file(run, path, lossless):
-    frames, width, height = PROJECT["frames"], PROJECT["width"], PROJECT["height"]
-    streams = ffprobe(path, "stream=codec_type,codec_name,width,height,r_frame_rate")
-    video = [s for s in streams if s["codec_type"] == "video"]
-    audio = [s for s in streams if s["codec_type"] == "audio"]
-    check(len(video) == 1 and len(audio) == 1, "%s: streams %r" % (path, streams))
-    v = video[0]
-    check((v["width"], v["height"]) == (width, height), "%s: %sx%s" % (path, v["width"], v["height"]))
-    check(v["r_frame_rate"] == "%d/%d" % (PROJECT["rate"], PROJECT["scale"]),
-          "%s: frame rate %s" % (path, v["r_frame_rate"]))
-    check(v["codec_name"] == ("ffv1" if lossless else "h264"), "%s: video %s" % (path, v["codec_name"]))
-    check(audio[0]["codec_name"] == ("flac" if lossless else "aac"), "%s: audio %s" % (path, audio[0]["codec_name"]))
-    frame_bytes = width * height * 3
-    pictures = decoded(path, ["-map", "0:v", "-f", "rawvideo", "-pix_fmt", "bgr24"])
-    check(len(pictures) == frames * frame_bytes, "%s holds %d frames, the project %d"
-          % (path, len(pictures) // frame_bytes, frames))
-    reference_pcm = decoded(os.path.join(run.videos, "project.avi"),
-                            ["-map", "0:a", "-f", "s16le", "-acodec", "pcm_s16le"])
-    pcm = decoded(path, ["-map", "0:a", "-f", "s16le", "-acodec", "pcm_s16le"])
-    if lossless:
-        # The pipe's pictures, exactly as a VfW application decodes them, and
-        # no frame repeated in place of another.
-        for frame, bmp in run.reference_frames.items():
-            got = pictures[frame * frame_bytes:(frame + 1) * frame_bytes]
-            check(got == bmp_pixels(bmp), "%s: frame %d differs from the decoded frame" % (path, frame))
-        digests = [hashlib.md5(pictures[i * frame_bytes:(i + 1) * frame_bytes]).digest()
-                   for i in range(frames)]
-        check(len(set(digests)) == frames, "%s repeats frames" % path)
-        check(pcm == reference_pcm, "%s: the audio differs from the reference AVI's (%d and %d bytes)"
-              % (path, len(pcm), len(reference_pcm)))
-    else:
-        # AAC adds priming and padding; the length must still match to within a frame.
-        tolerance = 2 * 2 * 48000 // 25
-        check(abs(len(pcm) - len(reference_pcm)) <= tolerance,
-              "%s: %d bytes of audio, the reference AVI %d" % (path, len(pcm), len(reference_pcm)))
-    log("    %s: %d frames %dx%d, %s and %s%s" % (os.path.basename(path), frames, width, height,
-        v["codec_name"], audio[0]["codec_name"], ", frames and audio bit-exact" if lossless else ""))
-
-
 def written_outputs(run, stages):
     """The file an encoder's line writes: ffmpeg's last word."""
     words = stages[-1]
@@ -255,6 +127,7 @@ def run_line(run, line, lines, serving):
         log("    every frame decoded right through ICDecompress")
         return
     stages = guide_commands.pipeline(line.text)
+    check(len(stages) <= 2, "only one pipe per line is expected: %s" % line.text)
     program = stages[0][0]
     missing = [s[0] for s in stages if s[0].startswith("zv")
                and not os.path.isfile(os.path.join(run.tools, s[0] + ".exe"))]
@@ -274,9 +147,12 @@ def run_line(run, line, lines, serving):
     for path in written_outputs(run, stages):
         check(not os.path.exists(path), "%s exists before the line that writes it" % path)
     if len(stages) == 2:
-        left, right, texts = run_pipeline(run, stages, program)
-        check(left == 0 and right == 0, "%s: statuses %d | %d\n%s\n%s" % (line.text, left, right, texts[0][-2000:], texts[1][-2000:]))
-        text = texts[0] + texts[1]
+        (left, left_text), (right, right_text) = run_pipeline(
+            run.argv(stages[0]), run.argv(stages[1]), run.tools,
+            [run.next_log(program), run.next_log(stages[1][0])])
+        check(left == 0 and right == 0, "%s: statuses %d | %d\n%s\n%s"
+              % (line.text, left, right, left_text[-2000:], right_text[-2000:]))
+        text = left_text + right_text
     else:
         status, text = run_program(run.argv(stages[0]), run.next_log(program), run.tools)
         if program == "reg":
@@ -293,7 +169,8 @@ def run_line(run, line, lines, serving):
             path = os.path.join(folder, "frame_%05d.bmp" % frame)
             check(os.path.isfile(path), "%s: no %s" % (line.text, path))
     for path in written_outputs(run, stages):
-        expect_video_file(run, path, lossless=path.endswith(".mkv"))
+        expect_encoded_file(path, PROJECT, os.path.join(run.videos, "project.avi"),
+                            run.reference_frames, lossless=path.endswith(".mkv"))
     log("    status 0" + (", printed %r" % line.outputs if line.outputs else ""))
 
 
