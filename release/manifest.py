@@ -1,0 +1,59 @@
+"""What the release archive holds, in one place: the packer takes its files
+from here, and the package test checks the archive against the same lists.
+
+Inside the build trees every file keeps its plain name in both bitnesses; in
+the archive the 64-bit ones carry "64" after their base name. Each plug-in
+folder holds one plug-in with the codecs it registers: its own bitness's
+codec under its own base name, and the other bitness's beside it.
+"""
+
+# (bitness of the build tree, file in its bin folder, path in the archive)
+PROGRAMS = [
+    # For a 32-bit host (the usual video editor).
+    (32, "zelvanoor.zvo", "plugin/zelvanoor.zvo"),
+    (32, "Zelvanoor.vcm", "plugin/Zelvanoor.vcm"),
+    (64, "Zelvanoor.vcm", "plugin/Zelvanoor64.vcm"),
+    # For a 64-bit host.
+    (64, "zelvanoor.zvo", "plugin64/zelvanoor64.zvo"),
+    (64, "Zelvanoor.vcm", "plugin64/Zelvanoor64.vcm"),
+    (32, "Zelvanoor.vcm", "plugin64/Zelvanoor.vcm"),
+    # Run by the user, from anywhere.
+    (32, "zvpipe.exe", "tools/zvpipe.exe"),
+    (64, "zvpipe.exe", "tools/zvpipe64.exe"),
+    (32, "zvclient.exe", "tools/zvclient.exe"),
+    (64, "zvclient.exe", "tools/zvclient64.exe"),
+]
+
+# Build files that a tree without their tool lacks; packed when built.
+PACKED_WHEN_BUILT = {"zvpipe.exe"}
+
+# (file in the source tree, path in the archive, how it is packed):
+#   "html": "@VERSION@" becomes the release's version;
+#   "text": lines end in CR LF, as every Windows editor shows them.
+DOCUMENTS = [
+    ("release/guide/guide-ja.html", "guide-ja.html", "html"),
+    ("release/guide/guide-en.html", "guide-en.html", "html"),
+    ("LICENSE", "LICENSE.txt", "text"),
+    ("CHANGELOG.md", "CHANGELOG.txt", "text"),
+]
+
+
+def archive_name(version):
+    return "zelvanoor-%s.zip" % version
+
+
+def top_folder(version):
+    """Every path in the archive lies in this one folder."""
+    return "zelvanoor-%s" % version
+
+
+def expected_programs(available):
+    """The PROGRAMS rows to pack, given `available(bits, build_file)`: a
+    missing file is an error unless it is one of PACKED_WHEN_BUILT."""
+    rows, missing = [], []
+    for bits, build_file, archive_path in PROGRAMS:
+        if available(bits, build_file):
+            rows.append((bits, build_file, archive_path))
+        elif build_file not in PACKED_WHEN_BUILT:
+            missing.append("%d-bit %s" % (bits, build_file))
+    return rows, missing

@@ -1,0 +1,133 @@
+"""Reads from a user guide (HTML) what it tells the user to do.
+
+The guide marks it in one way:
+  <pre class="command">   a line typed into a Command Prompt, one per block;
+  <pre class="script">    a line written into a frame processor's script;
+  <samp class="output">   text that the command before it prints;
+  <code class="install-folder" data-host="32|64">   the folder whose contents
+                          go into a host's plug-in folder;
+  <section id="...">      the part of the guide a line belongs to.
+"""
+import html.parser
+
+
+class Line:
+    def __init__(self, kind, text, section):
+        self.kind = kind          # "command" or "script"
+        self.text = text
+        self.section = section    # id of the enclosing section
+        self.outputs = []         # <samp class="output"> texts after it
+
+    def __repr__(self):
+        return "%s[%s]: %s" % (self.kind, self.section, self.text)
+
+
+class Guide:
+    def __init__(self):
+        self.lines = []
+        self.install_folders = {}  # host bitness -> folder in the archive
+        self.inline_code = []      # every other <code> text
+        self.text = ""             # all text, for quoted messages
+
+
+class _Reader(html.parser.HTMLParser):
+    def __init__(self, guide):
+        super().__init__(convert_charrefs=True)
+        self.guide = guide
+        self.sections = []
+        self.capture = None  # (tag, what, attributes) being read
+        self.buffer = []
+        self.depth = {}
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        classes = (attrs.get("class") or "").split()
+        if tag == "section":
+            self.sections.append(attrs.get("id", ""))
+        if self.capture:
+            return
+        if tag == "pre" and ("command" in classes or "script" in classes):
+            self.capture = (tag, "command" if "command" in classes else "script", attrs)
+        elif tag == "samp" and "output" in classes:
+            self.capture = (tag, "output", attrs)
+        elif tag == "code":
+            self.capture = (tag, "install" if "install-folder" in classes else "code", attrs)
+        if self.capture:
+            self.buffer = []
+
+    def handle_endtag(self, tag):
+        if self.capture and tag == self.capture[0]:
+            _, what, attrs = self.capture
+            text = "".join(self.buffer).strip()
+            self.capture = None
+            section = self.sections[-1] if self.sections else ""
+            if what in ("command", "script"):
+                if "\n" in text:
+                    raise ValueError("one line per marked block: %r" % text)
+                self.guide.lines.append(Line(what, text, section))
+            elif what == "output":
+                if not self.guide.lines:
+                    raise ValueError("output %r comes before any command" % text)
+                self.guide.lines[-1].outputs.append(text)
+            elif what == "install":
+                self.guide.install_folders[int(attrs["data-host"])] = text
+            else:
+                self.guide.inline_code.append(text)
+        if tag == "section" and self.sections:
+            self.sections.pop()
+
+    def handle_data(self, data):
+        self.guide.text += data
+        if self.capture:
+            self.buffer.append(data)
+
+
+def read_guide(path):
+    guide = Guide()
+    with open(path, encoding="utf-8") as f:
+        reader = _Reader(guide)
+        reader.feed(f.read())
+        reader.close()
+    return guide
+
+
+def split_command_line(line):
+    """Words of a Command Prompt line as a program's argv sees them (double
+    quotes group and are removed), and the pipe `|` as a word of its own."""
+    words, word, quoted, started = [], [], False, False
+    for c in line:
+        if c == '"':
+            quoted = not quoted
+            started = True
+        elif c.isspace() and not quoted:
+            if started:
+                words.append("".join(word))
+            word, started = [], False
+        elif c == "|" and not quoted:
+            if started:
+                words.append("".join(word))
+            words.append("|")
+            word, started = [], False
+        else:
+            word.append(c)
+            started = True
+    if quoted:
+        raise ValueError("unbalanced quotes in %r" % line)
+    if started:
+        words.append("".join(word))
+    return words
+
+
+def pipeline(line):
+    """The programs of a command line, each as its list of words."""
+    stages, stage = [], []
+    for word in split_command_line(line):
+        if word == "|":
+            stages.append(stage)
+            stage = []
+        else:
+            stage.append(word)
+    stages.append(stage)
+    if any(not s for s in stages):
+        raise ValueError("empty program in %r" % line)
+    return stages
