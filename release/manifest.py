@@ -24,9 +24,6 @@ PROGRAMS = [
     (64, "zvclient.exe", "tools/zvclient64.exe"),
 ]
 
-# Build files that a tree without their tool lacks; packed when built.
-PACKED_WHEN_BUILT = {"zvpipe.exe"}
-
 # (file in the source tree, path in the archive, how it is packed):
 #   "html": "@VERSION@" becomes the release's version;
 #   "text": lines end in CR LF, as every Windows editor shows them.
@@ -48,12 +45,12 @@ def top_folder(version):
 
 
 def expected_programs(available):
-    """The PROGRAMS rows to pack, given `available(bits, build_file)`: a
-    missing file is an error unless it is one of PACKED_WHEN_BUILT."""
+    """The PROGRAMS rows to pack, given `available(bits, build_file)`, and
+    the ones missing from the build, each an error."""
     rows, missing = [], []
     for bits, build_file, archive_path in PROGRAMS:
         if available(bits, build_file):
             rows.append((bits, build_file, archive_path))
-        elif build_file not in PACKED_WHEN_BUILT:
+        else:
             missing.append("%d-bit %s" % (bits, build_file))
     return rows, missing

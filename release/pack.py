@@ -73,9 +73,6 @@ def main():
     args = parser.parse_args()
     archive, rows = pack(args.source, {32: args.win32_bin, 64: args.win64_bin}, args.version,
                          args.out)
-    packed = {build_file for _, build_file, _ in rows}
-    for name in sorted(manifest.PACKED_WHEN_BUILT - packed):
-        print("pack: %s is not built in this tree; the archive goes without it" % name)
     print("pack: %s (%d bytes)" % (archive, os.path.getsize(archive)))
 
 

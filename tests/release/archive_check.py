@@ -54,18 +54,8 @@ def check_checksum(c, archive):
 
 
 def expected_entries(c, manifest, names, top):
-    """The manifest's rows this archive must hold: every required one, and of
-    the files packed when built either all rows or none."""
-    present = set(names)
-    rows = []
-    for build_file in sorted({row[1] for row in manifest.PROGRAMS}):
-        group = [row for row in manifest.PROGRAMS if row[1] == build_file]
-        found = [row for row in group if "%s/%s" % (top, row[2]) in present]
-        if build_file in manifest.PACKED_WHEN_BUILT and not found:
-            print("archive_check: no %s in this archive (packed only where it is built)" % build_file)
-            continue
-        rows += group
-    return rows
+    """The manifest's rows this archive must hold: every one of them."""
+    return list(manifest.PROGRAMS)
 
 
 def check_programs(c, z, rows, top, version):

@@ -131,13 +131,7 @@ def run_line(run, line, lines, serving):
     program = stages[0][0]
     missing = [s[0] for s in stages if s[0].startswith("zv")
                and not os.path.isfile(os.path.join(run.tools, s[0] + ".exe"))]
-    if missing:
-        optional = [row[2] for row in run.manifest.PROGRAMS
-                    if row[1] in run.manifest.PACKED_WHEN_BUILT]
-        check(all("tools/%s.exe" % m in optional for m in missing),
-              "the guide names %s, which the archive lacks" % missing)
-        log("    not run: the archive holds no %s (packed only where it is built)" % ", ".join(missing))
-        return
+    check(not missing, "the guide names %s, which the archive lacks" % missing)
     if program in ("zvclient", "zvpipe"):
         twin = twin_64(stages[0], lines)
         check(len(stages) == 1 and twin is not None,
