@@ -118,141 +118,172 @@ void DriverSweep::run(int iterations) {
   SetCurrentCase("(after the sweep)");
 }
 
-void DriverSweep::decompress() {
-  bool connected;
-  const DWORD_PTR id = pickInstance(&connected);
-
-  FuzzFormat in = RandomFormat(random_, kFourCCZvnr, true);
-  in.present = !random_.percent(5);
-  const size_t inBytes =
-      random_.percent(75) ? 4 : random_.pick<size_t>({0, 1, 2, 3, 5, 8, random_.below(65)});
-  in.header.biSizeImage = DWORD(inBytes);
-  const bool inDataPresent = !random_.percent(5);
-  int32_t token = random_.percent(80) ? int32_t(random_.below(6)) : random_.edgy();
-  uint8_t input[kMaxInputBytes];
-  for (uint8_t &byte : input) byte = uint8_t(random_.word());
-  std::memcpy(input, &token, 4);
-
-  FuzzFormat out = RandomFormat(random_, random_.percent(70) ? BI_RGB : kFourCCZvnr, true);
-  out.present = !random_.percent(5);
-  if (random_.percent(60)) {
-    out.header.biWidth = in.header.biWidth;
-    out.header.biHeight = in.header.biHeight;
-  }
-  int32_t frameBytes = 0;
-  const bool sane = FrameImageSizeChecked(out.header.biWidth, out.header.biHeight, &frameBytes) &&
-                    size_t(frameBytes) <= kMaxOutputBytes;
-  size_t outBytes;
-  const uint32_t sizeRoll = random_.below(100);
-  if (sane && sizeRoll < 50)
-    outBytes = size_t(frameBytes);
-  else if (sane && frameBytes > 0 && sizeRoll < 80)
-    outBytes = random_.below(uint32_t(frameBytes));  // smaller than the image
-  else
-    outBytes = random_.pick<size_t>({0, 1, 3, 4, 16, random_.below(kMaxOutputBytes + 1)});
-  out.header.biSizeImage = DWORD(outBytes);
-  const bool outDataPresent = !random_.percent(5);
-  const uint8_t outFill = uint8_t(0x80 | random_.below(0x80));
-
-  ICDECOMPRESS record = {};
-  record.dwFlags = random_.percent(80) ? 0 : random_.word();
-  const bool recordPresent = !random_.percent(3);
-  const LPARAM recordSize = random_.percent(90) ? LPARAM(sizeof record) : random_.scalar();
-
-  if (in.present) {
-    record.lpbiInput = reinterpret_cast<BITMAPINFOHEADER *>(inFormat_.place(in.bytes, 0));
-    WriteFormat(in, inFormat_.data());
-  }
+// One ICM_DECOMPRESS call as drawn: the instance, both formats, the input's
+// token and bytes, the output buffer and the record, as placed in the fenced
+// buffers, and what the caller's buffers held before the call.
+struct DriverSweep::DecompressCase {
+  DWORD_PTR id = 0;
+  bool connected = false;
+  FuzzFormat in, out;
+  size_t inBytes = 0;  // the input's biSizeImage
+  bool inDataPresent = false;
   // A size of 0, or no format at all, states nothing: the caller then vouches
   // for a buffer that holds what the formats describe.
-  const bool inStated = in.present && inBytes != 0;
-  if (inDataPresent) record.lpInput = inData_.placeCopy(input, inStated ? inBytes : 4);
-  if (out.present) {
-    record.lpbiOutput = reinterpret_cast<BITMAPINFOHEADER *>(outFormat_.place(out.bytes, 0));
-    WriteFormat(out, outFormat_.data());
+  bool inStated = false;
+  int32_t token = 0;
+  uint8_t input[kMaxInputBytes] = {};
+  size_t outBytes = 0;  // the output's biSizeImage
+  size_t outTrue = 0;   // the output buffer's real size
+  bool outDataPresent = false;
+  uint8_t outFill = 0;
+  ICDECOMPRESS record = {};
+  bool recordPresent = false;
+  LPARAM recordSize = 0;
+  std::vector<uint8_t> inFormatBefore, inDataBefore, outFormatBefore, recordBefore;
+};
+
+void DriverSweep::decompress() {
+  const DecompressCase c = drawDecompress();
+  const LRESULT result =
+      send(c.id, ICM_DECOMPRESS, c.recordPresent ? LPARAM(record_.data()) : 0, c.recordSize);
+  checkDecompressArguments(c, result);
+  if (c.outDataPresent && c.out.present) checkDecompressOutput(c);
+}
+
+DriverSweep::DecompressCase DriverSweep::drawDecompress() {
+  DecompressCase c;
+  c.id = pickInstance(&c.connected);
+
+  c.in = RandomFormat(random_, kFourCCZvnr, true);
+  c.in.present = !random_.percent(5);
+  c.inBytes = random_.percent(75) ? 4 : random_.pick<size_t>({0, 1, 2, 3, 5, 8, random_.below(65)});
+  c.in.header.biSizeImage = DWORD(c.inBytes);
+  c.inDataPresent = !random_.percent(5);
+  c.token = random_.percent(80) ? int32_t(random_.below(6)) : random_.edgy();
+  for (uint8_t &byte : c.input) byte = uint8_t(random_.word());
+  std::memcpy(c.input, &c.token, 4);
+
+  c.out = RandomFormat(random_, random_.percent(70) ? BI_RGB : kFourCCZvnr, true);
+  c.out.present = !random_.percent(5);
+  if (random_.percent(60)) {
+    c.out.header.biWidth = c.in.header.biWidth;
+    c.out.header.biHeight = c.in.header.biHeight;
   }
-  const size_t outTrue = outBytes ? outBytes : kMaxOutputBytes;
-  if (outDataPresent) record.lpOutput = outData_.place(outTrue, outFill);
-  if (recordPresent) record_.placeCopy(&record, sizeof record);
+  int32_t frameBytes = 0;
+  const bool sane =
+      FrameImageSizeChecked(c.out.header.biWidth, c.out.header.biHeight, &frameBytes) &&
+      size_t(frameBytes) <= kMaxOutputBytes;
+  const uint32_t sizeRoll = random_.below(100);
+  if (sane && sizeRoll < 50)
+    c.outBytes = size_t(frameBytes);
+  else if (sane && frameBytes > 0 && sizeRoll < 80)
+    c.outBytes = random_.below(uint32_t(frameBytes));  // smaller than the image
+  else
+    c.outBytes = random_.pick<size_t>({0, 1, 3, 4, 16, random_.below(kMaxOutputBytes + 1)});
+  c.out.header.biSizeImage = DWORD(c.outBytes);
+  c.outDataPresent = !random_.percent(5);
+  c.outFill = uint8_t(0x80 | random_.below(0x80));
+
+  c.record.dwFlags = random_.percent(80) ? 0 : random_.word();
+  c.recordPresent = !random_.percent(3);
+  c.recordSize = random_.percent(90) ? LPARAM(sizeof c.record) : random_.scalar();
+
+  if (c.in.present) {
+    c.record.lpbiInput = reinterpret_cast<BITMAPINFOHEADER *>(inFormat_.place(c.in.bytes, 0));
+    WriteFormat(c.in, inFormat_.data());
+  }
+  c.inStated = c.in.present && c.inBytes != 0;
+  if (c.inDataPresent) c.record.lpInput = inData_.placeCopy(c.input, c.inStated ? c.inBytes : 4);
+  if (c.out.present) {
+    c.record.lpbiOutput = reinterpret_cast<BITMAPINFOHEADER *>(outFormat_.place(c.out.bytes, 0));
+    WriteFormat(c.out, outFormat_.data());
+  }
+  c.outTrue = c.outBytes ? c.outBytes : kMaxOutputBytes;
+  if (c.outDataPresent) c.record.lpOutput = outData_.place(c.outTrue, c.outFill);
+  if (c.recordPresent) record_.placeCopy(&c.record, sizeof c.record);
 
   char inText[160], outText[160];
-  DescribeFormat(in, inText, sizeof inText);
-  DescribeFormat(out, outText, sizeof outText);
+  DescribeFormat(c.in, inText, sizeof inText);
+  DescribeFormat(c.out, outText, sizeof outText);
   describe(
       "ICM_DECOMPRESS on %s instance, record %s (lParam2 %lld), flags 0x%lX, input format %s, "
       "input data %s of %u bytes (token %ld), output format %s, output buffer %s",
-      id == 0     ? "driver id 0"
-      : connected ? "a connected"
-                  : "an unconnected",
-      recordPresent ? "present" : "null", static_cast<long long>(recordSize),
-      static_cast<unsigned long>(record.dwFlags), inText, inDataPresent ? "present" : "null",
-      unsigned(inBytes), long(token), outText, outDataPresent ? "present" : "null");
+      c.id == 0     ? "driver id 0"
+      : c.connected ? "a connected"
+                    : "an unconnected",
+      c.recordPresent ? "present" : "null", static_cast<long long>(c.recordSize),
+      static_cast<unsigned long>(c.record.dwFlags), inText, c.inDataPresent ? "present" : "null",
+      unsigned(c.inBytes), long(c.token), outText, c.outDataPresent ? "present" : "null");
 
-  const auto inFormatBefore = Snapshot(inFormat_, in.present);
-  const auto inDataBefore = Snapshot(inData_, inDataPresent);
-  const auto outFormatBefore = Snapshot(outFormat_, out.present);
-  const auto recordBefore = Snapshot(record_, recordPresent);
+  c.inFormatBefore = Snapshot(inFormat_, c.in.present);
+  c.inDataBefore = Snapshot(inData_, c.inDataPresent);
+  c.outFormatBefore = Snapshot(outFormat_, c.out.present);
+  c.recordBefore = Snapshot(record_, c.recordPresent);
+  return c;
+}
 
-  const LRESULT result =
-      send(id, ICM_DECOMPRESS, recordPresent ? LPARAM(record_.data()) : 0, recordSize);
-
+// The caller's record, formats and input stay as they were; of the output
+// format only biSizeImage may change.
+void DriverSweep::checkDecompressArguments(const DecompressCase &c, LRESULT result) {
   if (result > 0) fail("ICM_DECOMPRESS answered a positive code");
   for (const FencedBuffer *buffer : {&record_, &inFormat_, &outFormat_, &inData_, &outData_})
     if (!buffer->frontIntact()) fail("a write landed in front of a buffer");
-  if (!Unchanged(record_, recordBefore)) fail("the ICDECOMPRESS record was written");
-  if (!Unchanged(inFormat_, inFormatBefore)) fail("the input format was written");
-  if (!Unchanged(inData_, inDataBefore)) fail("the input data was written");
-  if (out.present) {
-    std::vector<uint8_t> now(outFormat_.data(), outFormat_.data() + out.bytes);
-    std::memcpy(now.data() + kSizeImageOffset, outFormatBefore.data() + kSizeImageOffset, 4);
-    if (now != outFormatBefore) fail("the output format was written beyond its biSizeImage");
+  if (!Unchanged(record_, c.recordBefore)) fail("the ICDECOMPRESS record was written");
+  if (!Unchanged(inFormat_, c.inFormatBefore)) fail("the input format was written");
+  if (!Unchanged(inData_, c.inDataBefore)) fail("the input data was written");
+  if (c.out.present) {
+    std::vector<uint8_t> now(outFormat_.data(), outFormat_.data() + c.out.bytes);
+    std::memcpy(now.data() + kSizeImageOffset, c.outFormatBefore.data() + kSizeImageOffset, 4);
+    if (now != c.outFormatBefore) fail("the output format was written beyond its biSizeImage");
   }
-  if (!outDataPresent || !out.present) return;
+}
 
-  // What reached the output buffer.
+// What reached the output buffer: nothing, the input passed through, a black
+// image for a frame that does not exist, or the frame of the token.
+void DriverSweep::checkDecompressOutput(const DecompressCase &c) {
   const uint8_t *output = outData_.data();
-  size_t firstChanged = outTrue, lastChanged = 0;
-  for (size_t i = 0; i < outTrue; ++i)
-    if (output[i] != outFill) {
-      if (firstChanged == outTrue) firstChanged = i;
+  size_t firstChanged = c.outTrue, lastChanged = 0;
+  for (size_t i = 0; i < c.outTrue; ++i)
+    if (output[i] != c.outFill) {
+      if (firstChanged == c.outTrue) firstChanged = i;
       lastChanged = i;
     }
-  if (firstChanged == outTrue) return;  // untouched
-  if (out.header.biCompression != BI_RGB) {
+  if (firstChanged == c.outTrue) return;  // untouched
+  if (c.out.header.biCompression != BI_RGB) {
     // Pass-through: only the input's own bytes, each in its place.
-    if (!inDataPresent || lastChanged >= inBytes)
+    if (!c.inDataPresent || lastChanged >= c.inBytes)
       fail("pass-through wrote beyond the input's size");
-    for (size_t i = firstChanged; i <= lastChanged && i < inBytes; ++i)
-      if (output[i] != outFill && output[i] != input[i]) {
+    for (size_t i = firstChanged; i <= lastChanged && i < c.inBytes; ++i)
+      if (output[i] != c.outFill && output[i] != c.input[i]) {
         fail("pass-through wrote bytes that are not the input's");
         break;
       }
     return;
   }
-  if (id == 0 || !connected) fail("an instance without a serving run wrote an image");
+  if (c.id == 0 || !c.connected) fail("an instance without a serving run wrote an image");
   // A black image over exactly the output's size answers a frame that does not
   // exist: no token in the input, one the serving run does not have, or a
   // size other than the one it serves.
-  const int32_t imageBytes = FrameImageSize(out.header.biWidth, out.header.biHeight);
+  const int32_t imageBytes = FrameImageSize(c.out.header.biWidth, c.out.header.biHeight);
   bool black = imageBytes > 0 && lastChanged < size_t(imageBytes);
   for (size_t i = 0; black && i < size_t(imageBytes); ++i) black = output[i] == 0;
   if (black) {
     const bool otherSize =
-        out.header.biWidth != kRegionWidth || out.header.biHeight != kRegionHeight;
-    const bool noSuchFrame = !inDataPresent || (inStated && inBytes < 4) || token < 0 ||
-                             token >= kServedFrames || otherSize;
+        c.out.header.biWidth != kRegionWidth || c.out.header.biHeight != kRegionHeight;
+    const bool noSuchFrame = !c.inDataPresent || (c.inStated && c.inBytes < 4) || c.token < 0 ||
+                             c.token >= kServedFrames || otherSize;
     if (!noSuchFrame) fail("a black image for a frame the run has");
     return;
   }
-  if (!inDataPresent || (inStated && inBytes < 4))
+  if (!c.inDataPresent || (c.inStated && c.inBytes < 4))
     fail("an image was fetched for an input of under 4 bytes");
-  if (out.header.biWidth == kRegionWidth && out.header.biHeight == kRegionHeight &&
-      outTrue >= size_t(FrameImageSize(kRegionWidth, kRegionHeight))) {
+  if (c.out.header.biWidth == kRegionWidth && c.out.header.biHeight == kRegionHeight &&
+      c.outTrue >= size_t(FrameImageSize(kRegionWidth, kRegionHeight))) {
     int32_t found = -2;
-    if (!IsDemoFrame(output, token, kRegionWidth, kRegionHeight, &found)) {
+    if (!IsDemoFrame(output, c.token, kRegionWidth, kRegionHeight, &found)) {
       char text[96];
       std::snprintf(text, sizeof text, "wrong image: frame %ld arrived for token %ld", long(found),
-                    long(token));
+                    long(c.token));
       fail(text);
     }
     ++fetchesAnswered_;

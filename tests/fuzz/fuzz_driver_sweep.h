@@ -28,7 +28,11 @@ class DriverSweep {
   int fetchesAnswered() const { return fetchesAnswered_; }
 
  private:
+  struct DecompressCase;
   void decompress();
+  DecompressCase drawDecompress();
+  void checkDecompressArguments(const DecompressCase &c, LRESULT result);
+  void checkDecompressOutput(const DecompressCase &c);
   void formatCheck(UINT message);
   void getFormat();
   void getInfo();

@@ -46,9 +46,7 @@ std::string AudioWrite(const char *stream, int32_t start, int32_t count) {
 TEST(RecordedCalls, BothStreamsWithUnevenSlicesAndAShortDelivery) {
   std::vector<std::string> log;
   OutputInfo project = DemoOutput(kOutputHasVideo | kOutputHasAudio, 3, 10, kPath);
-  HostScript script;
-  script.shortFrame = 1;
-  WriterHost host(project, script, &log);
+  WriterHost host(project, ShortAt(1, 1), &log);
   RecordingOptions options;
   options.labelBuffer = [&host](const void *buffer) {
     return buffer == host.lastBuffer() ? "host" : "";
@@ -123,26 +121,20 @@ std::vector<std::string> Outline(const std::vector<std::string> &log) {
 
 struct OutlineCase {
   const char *name;
-  int32_t flags;
-  int32_t frameCount;
-  int32_t audioSampleCount;
+  OutputInfo project;
   HostScript script;
   RecordingOptions options;
-  uint32_t audioSampleRate;  // 0: the project's 48000
   int32_t result;
   std::vector<std::string> calls;
 };
 
-HostScript Script(int32_t abortAt, int32_t abortValue, int32_t shortFrame, int32_t shortBy,
-                  int32_t nullFrame, int32_t deliveredOverride) {
-  HostScript script;
-  script.abortAtFrame = abortAt;
-  script.abortValue = abortValue;
-  script.shortFrame = shortFrame;
-  script.shortBy = shortBy;
-  script.nullFrame = nullFrame;
-  script.deliveredOverride = deliveredOverride;
-  return script;
+OutputInfo Project(int32_t flags, int32_t frameCount, int32_t audioSampleCount) {
+  return DemoOutput(flags, frameCount, audioSampleCount, kPath);
+}
+
+OutputInfo WithSampleRate(OutputInfo project, uint32_t audioSampleRate) {
+  project.audioSampleRate = audioSampleRate;
+  return project;
 }
 
 RecordingOptions Refuse(const char *call, int occurrence, HRESULT result = E_FAIL) {
@@ -169,6 +161,9 @@ const char kMendTen[] = "MendAudioLength(C:\\out\\ref.avi, 10)";
 
 const int32_t kBoth = kOutputHasVideo | kOutputHasAudio;
 const HostScript kPlain;
+const RecordingOptions kPlatform;
+const int32_t kWritten = 1;
+const int32_t kFailed = 0;
 
 TEST(RecordedCalls, EdgeCasesAndFailures) {
   const std::string setUp[] = {"AVIFileInit()",      "AVIFileOpenA",         "AVIFileCreateStreamA",
@@ -188,34 +183,22 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
                                                "AVIStreamWrite(stream1, 1, 1, 4)",
                                                "fetchAudio(3, 3)"};
   const OutlineCase cases[] = {
-      {"frame count 0: streams and formats, no callback",
-       kBoth,
-       0,
-       10,
-       kPlain,
-       {},
-       0,
-       1,
+      {"frame count 0: streams and formats, no callback", Project(kBoth, 0, 10), kPlain, kPlatform,
+       kWritten, with(both, closeBoth)},
+      {"negative frame count", Project(kBoth, -4, 10), kPlain, kPlatform, kWritten,
        with(both, closeBoth)},
-      {"negative frame count", kBoth, -4, 10, kPlain, {}, 0, 1, with(both, closeBoth)},
       {"flags 0: no stream, one abort test and one report per frame",
-       0,
-       2,
-       10,
+       Project(0, 2, 10),
        kPlain,
-       {},
-       0,
-       1,
+       kPlatform,
+       kWritten,
        {"AVIFileInit()", "AVIFileOpenA", "abortRequested()", "reportProgress(0, 2)",
         "abortRequested()", "reportProgress(1, 2)", "AVIFileRelease(file)", "AVIFileExit()"}},
       {"only audio, 2 sample frames over 5 frames",
-       kOutputHasAudio,
-       5,
-       2,
+       Project(kOutputHasAudio, 5, 2),
        kPlain,
-       {},
-       0,
-       1,
+       kPlatform,
+       kWritten,
        {"AVIFileInit()",
         "AVIFileOpenA",
         "AVIFileCreateStreamA",
@@ -237,103 +220,58 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
         "AVIStreamRelease(stream1)",
         "AVIFileRelease(file)",
         "AVIFileExit()"}},
-      {"audio sample count 0: fetchAudio never called",
-       kBoth,
-       2,
-       0,
-       kPlain,
-       {},
-       0,
-       1,
+      {"audio sample count 0: fetchAudio never called", Project(kBoth, 2, 0), kPlain, kPlatform,
+       kWritten,
        with(with(both,
                  {"abortRequested()", "reportProgress(0, 2)", "AVIStreamWrite(stream1, 0, 1, 4)",
                   "abortRequested()", "reportProgress(1, 2)", "AVIStreamWrite(stream1, 1, 1, 4)"}),
             closeBoth)},
-      {"nothing delivered: slice skipped, the next one at its own start",
-       kBoth,
-       3,
-       10,
-       Script(-1, 1, 1, 3, -1, 0),
-       {},
-       0,
-       1,
+      {"nothing delivered: slice skipped, the next one at its own start", Project(kBoth, 3, 10),
+       ShortAt(1, 3), kPlatform, kWritten,
        with(with(with(both, frame0), frame1Head),
             with({"abortRequested()", "reportProgress(2, 3)", "AVIStreamWrite(stream1, 2, 1, 4)",
                   "fetchAudio(6, 4)", "AVIStreamWrite(stream2, 6, 4, 16)"},
                  closeBoth))},
-      {"abort value 2 at frame 1: closed, no box",
-       kBoth,
-       3,
-       10,
-       Script(1, 2, -1, 1, -1, 0),
-       {},
-       0,
-       0,
-       with(with(both, frame0), with({"abortRequested()"}, closeBoth))},
+      {"abort value 2 at frame 1: closed, no box", Project(kBoth, 3, 10), AbortAt(1, 2), kPlatform,
+       kFailed, with(with(both, frame0), with({"abortRequested()"}, closeBoth))},
       {"open refused: the library is released before the box",
-       kBoth,
-       3,
-       10,
+       Project(kBoth, 3, 10),
        kPlain,
        Refuse("AVIFileOpenA", 1),
-       0,
-       0,
+       kFailed,
        {"AVIFileInit()", "AVIFileOpenA", "AVIFileExit()", kFailureBox}},
       {"video stream refused",
-       kBoth,
-       3,
-       10,
+       Project(kBoth, 3, 10),
        kPlain,
        Refuse("AVIFileCreateStreamA", 1),
-       0,
-       0,
+       kFailed,
        {"AVIFileInit()", "AVIFileOpenA", "AVIFileCreateStreamA", "AVIFileRelease(file)",
         "AVIFileExit()", kFailureBox}},
       {"audio stream refused",
-       kBoth,
-       3,
-       10,
+       Project(kBoth, 3, 10),
        kPlain,
        Refuse("AVIFileCreateStreamA", 2),
-       0,
-       0,
+       kFailed,
        {"AVIFileInit()", "AVIFileOpenA", "AVIFileCreateStreamA", "AVIStreamSetFormat",
         "AVIFileCreateStreamA", "AVIStreamRelease(stream1)", "AVIFileRelease(file)",
         "AVIFileExit()", kFailureBox}},
-      {"second video chunk refused", kBoth, 3, 10, kPlain, Refuse("AVIStreamWrite", 3), 0, 0,
+      {"second video chunk refused", Project(kBoth, 3, 10), kPlain, Refuse("AVIStreamWrite", 3),
+       kFailed,
        with(with(both, frame0),
             with({"abortRequested()", "reportProgress(1, 3)", "AVIStreamWrite(stream1, 1, 1, 4)"},
                  with(closeBoth, {kFailureBox})))},
-      {"audio slice refused: no retry", kBoth, 3, 10, kPlain, Refuse("AVIStreamWrite", 2), 0, 0,
-       with(with(both, frame0), with(closeBoth, {kFailureBox}))},
-      {"null audio buffer with a count: failed, nothing written",
-       kBoth,
-       3,
-       10,
-       Script(-1, 1, -1, 1, 1, 0),
-       {},
-       0,
-       0,
+      {"audio slice refused: no retry", Project(kBoth, 3, 10), kPlain, Refuse("AVIStreamWrite", 2),
+       kFailed, with(with(both, frame0), with(closeBoth, {kFailureBox}))},
+      {"null audio buffer with a count: failed, nothing written", Project(kBoth, 3, 10), NullAt(1),
+       kPlatform, kFailed,
        with(with(with(both, frame0), frame1Head), with(closeBoth, {kFailureBox}))},
-      {"delivered count times block size beyond 32 bits",
-       kBoth,
-       3,
-       10,
-       Script(-1, 1, -1, 1, -1, 0x20000000),
-       {},
-       0,
-       0,
+      {"delivered count times block size beyond 32 bits", Project(kBoth, 3, 10),
+       Delivering(0x20000000), kPlatform, kFailed,
        with(with(both, {"abortRequested()", "reportProgress(0, 3)",
                         "AVIStreamWrite(stream1, 0, 1, 4)", "fetchAudio(0, 3)"}),
             with(closeBoth, {kFailureBox}))},
-      {"a file that would outgrow 2 GiB: failed before the write",
-       kBoth,
-       3,
-       10,
-       Script(-1, 1, -1, 1, -1, 300000000),
-       {},
-       0,
-       0,
+      {"a file that would outgrow 2 GiB: failed before the write", Project(kBoth, 3, 10),
+       Delivering(300000000), kPlatform, kFailed,
        with(with(both,
                  {"abortRequested()", "reportProgress(0, 3)", "AVIStreamWrite(stream1, 0, 1, 4)",
                   "fetchAudio(0, 3)", "AVIStreamWrite(stream2, 0, 300000000, 1200000000)",
@@ -341,18 +279,16 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
                   "fetchAudio(3, 3)"}),
             with(closeBoth, {kFailureBox}))},
       {"block size times sample rate beyond 32 bits: no audio stream",
-       kBoth,
-       3,
-       10,
+       WithSampleRate(Project(kBoth, 3, 10), 0x40000000),
        kPlain,
-       {},
-       0x40000000,
-       0,
+       kPlatform,
+       kFailed,
        {"AVIFileInit()", "AVIFileOpenA", "AVIFileCreateStreamA", "AVIStreamSetFormat",
         "AVIStreamRelease(stream1)", "AVIFileRelease(file)", "AVIFileExit()", kFailureBox}},
       // A platform that counts audio in chunks refuses the write at s(i)
       // after the first chunk: the same slice is appended instead.
-      {"chunk-counting platform: uneven slices appended", kBoth, 3, 10, kPlain, WineLike(), 0, 1,
+      {"chunk-counting platform: uneven slices appended", Project(kBoth, 3, 10), kPlain, WineLike(),
+       kWritten,
        with(with(both, frame0),
             with({"abortRequested()", "reportProgress(1, 3)", "AVIStreamWrite(stream1, 1, 1, 4)",
                   "fetchAudio(3, 3)", "AVIStreamWrite(stream2, 3, 3, 12)",
@@ -361,13 +297,10 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
                   "AVIStreamWrite(stream2, 6, 4, 16)", "AVIStreamWrite(stream2, -1, 4, 16)"},
                  with(closeBoth, {kMendTen})))},
       {"chunk-counting platform: the gap of a short slice is filled with silence",
-       kOutputHasAudio,
-       3,
-       10,
-       Script(-1, 1, 1, 1, -1, 0),
+       Project(kOutputHasAudio, 3, 10),
+       ShortAt(1, 1),
        WineLike(),
-       0,
-       1,
+       kWritten,
        {"AVIFileInit()",
         "AVIFileOpenA",
         "AVIFileCreateStreamA",
@@ -392,13 +325,10 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
         "AVIFileExit()",
         kMendTen}},
       {"chunk-counting platform: an empty first slice, the gap filled from 0",
-       kOutputHasAudio,
-       3,
-       10,
-       Script(-1, 1, 0, 3, -1, 0),
+       Project(kOutputHasAudio, 3, 10),
+       ShortAt(0, 3),
        WineLike(),
-       0,
-       1,
+       kWritten,
        {"AVIFileInit()",
         "AVIFileOpenA",
         "AVIFileCreateStreamA",
@@ -422,8 +352,8 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
         "AVIFileExit()",
         kMendTen}},
       // The mend is made after AVIFile has let go of the file.
-      {"chunk-counting platform: a refused mend fails the run after the file is closed", kBoth, 3,
-       10, kPlain, WineLikeRefusing("MendAudioLength", 1), 0, 0,
+      {"chunk-counting platform: a refused mend fails the run after the file is closed",
+       Project(kBoth, 3, 10), kPlain, WineLikeRefusing("MendAudioLength", 1), kFailed,
        with(with(both, frame0),
             with({"abortRequested()", "reportProgress(1, 3)", "AVIStreamWrite(stream1, 1, 1, 4)",
                   "fetchAudio(3, 3)", "AVIStreamWrite(stream2, 3, 3, 12)",
@@ -431,21 +361,18 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
                   "AVIStreamWrite(stream1, 2, 1, 4)", "fetchAudio(6, 4)",
                   "AVIStreamWrite(stream2, 6, 4, 16)", "AVIStreamWrite(stream2, -1, 4, 16)"},
                  with(closeBoth, {kMendTen, kFailureBox})))},
-      {"chunk-counting platform: an abort mends the audio written so far, silently", kBoth, 3, 10,
-       Script(2, 1, -1, 1, -1, 0), WineLikeRefusing("MendAudioLength", 1), 0, 0,
+      {"chunk-counting platform: an abort mends the audio written so far, silently",
+       Project(kBoth, 3, 10), AbortAt(2), WineLikeRefusing("MendAudioLength", 1), kFailed,
        with(with(both, frame0),
             with({"abortRequested()", "reportProgress(1, 3)", "AVIStreamWrite(stream1, 1, 1, 4)",
                   "fetchAudio(3, 3)", "AVIStreamWrite(stream2, 3, 3, 12)",
                   "AVIStreamWrite(stream2, -1, 3, 12)", "abortRequested()"},
                  with(closeBoth, {"MendAudioLength(C:\\out\\ref.avi, 6)"})))},
       {"chunk-counting platform: a start inside the written audio is a failure",
-       kOutputHasAudio,
-       3,
-       10,
-       Script(-1, 1, -1, 1, -1, 5),
+       Project(kOutputHasAudio, 3, 10),
+       Delivering(5),
        WineLike(),
-       0,
-       0,
+       kFailed,
        {"AVIFileInit()", "AVIFileOpenA", "AVIFileCreateStreamA", "AVIStreamSetFormat",
         "abortRequested()", "reportProgress(0, 3)", "fetchAudio(0, 3)",
         "AVIStreamWrite(stream1, 0, 5, 20)", "abortRequested()", "reportProgress(1, 3)",
@@ -455,9 +382,7 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
   for (const OutlineCase &c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> log;
-    OutputInfo project = DemoOutput(c.flags, c.frameCount, c.audioSampleCount, kPath);
-    if (c.audioSampleRate) project.audioSampleRate = c.audioSampleRate;
-    WriterHost host(project, c.script, &log);
+    WriterHost host(c.project, c.script, &log);
     RecordingAviFile avifile(&log, c.options);
     EXPECT_EQ(WriteReferenceAvi(host.info()), c.result);
     EXPECT_EQ(Outline(log), c.calls);
@@ -470,9 +395,7 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
 TEST(RecordedCalls, ChunkCountingPlatformRefusingTheAppend) {
   std::vector<std::string> log;
   WriterHost host(DemoOutput(kOutputHasAudio, 3, 10, kPath), kPlain, &log);
-  RecordingOptions options = Refuse("AVIStreamWrite", 3);  // the first append
-  options.audioLengthInChunks = true;
-  RecordingAviFile avifile(&log, options);
+  RecordingAviFile avifile(&log, WineLikeRefusing("AVIStreamWrite", 3));  // the first append
   EXPECT_EQ(WriteReferenceAvi(host.info()), 0);
   const std::vector<std::string> tail(log.end() - 7, log.end());
   EXPECT_EQ(Outline(tail),

@@ -11,6 +11,32 @@ const uint32_t kSampleRate = 48000;
 const int kChannels = 2;
 }  // namespace
 
+HostScript ShortAt(int32_t frame, int32_t by) {
+  HostScript script;
+  script.shortFrame = frame;
+  script.shortBy = by;
+  return script;
+}
+
+HostScript AbortAt(int32_t frame, int32_t value) {
+  HostScript script;
+  script.abortAtFrame = frame;
+  script.abortValue = value;
+  return script;
+}
+
+HostScript NullAt(int32_t frame) {
+  HostScript script;
+  script.nullFrame = frame;
+  return script;
+}
+
+HostScript Delivering(int32_t count) {
+  HostScript script;
+  script.deliveredOverride = count;
+  return script;
+}
+
 OutputInfo DemoOutput(int32_t flags, int32_t frameCount, int32_t audioSampleCount,
                       const char *outputPath) {
   OutputInfo info = {};

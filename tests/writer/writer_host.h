@@ -18,6 +18,12 @@ struct HostScript {
   int32_t deliveredOverride = 0;  // nonzero: every delivered count is this
 };
 
+// The scripts the tests use, by what they do.
+HostScript ShortAt(int32_t frame, int32_t by);  // that frame's slice comes `by` short
+HostScript AbortAt(int32_t frame, int32_t value = 1);
+HostScript NullAt(int32_t frame);
+HostScript Delivering(int32_t count);
+
 // A project of the demo pattern: 2-channel 16-bit audio at 48 kHz.
 OutputInfo DemoOutput(int32_t flags, int32_t frameCount, int32_t audioSampleCount,
                       const char *outputPath);
