@@ -52,7 +52,6 @@ TEST(DriverSweep, SurvivesRandomMessagesAndArguments) {
   EXPECT_GT(sweep.fetchesAnswered(), 0);
 }
 
-
 TEST(DriverSweep, SurvivesRandomMessagesWhileThePluginServes) {
   InstallCrashReport();
   const uint32_t seed = FuzzSeed() + 1;
