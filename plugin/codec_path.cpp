@@ -6,11 +6,9 @@ char codecPath[MAX_PATH];
 
 bool CodecPathFromModulePath(const char *modulePath, char (&result)[MAX_PATH]) {
   const int n = lstrlenA(modulePath);
-  if (n < 5 || n >= MAX_PATH)
-    return false;
+  if (n < 5 || n >= MAX_PATH) return false;
   const char *extension = modulePath + n - 4;
-  if (extension[0] != '.')
-    return false;
+  if (extension[0] != '.') return false;
   for (int i = 1; i < 4; ++i)
     if (extension[i] == '\\' || extension[i] == '/' || extension[i] == ':' || extension[i] == '.')
       return false;
@@ -26,8 +24,6 @@ void ComputeCodecPath(HMODULE module) {
   char modulePath[MAX_PATH + 1] = {};
   const DWORD length = GetModuleFileNameA(module, modulePath, sizeof modulePath);
   codecPath[0] = '\0';
-  if (length == 0 || length >= MAX_PATH)
-    return;
-  if (!CodecPathFromModulePath(modulePath, codecPath))
-    codecPath[0] = '\0';
+  if (length == 0 || length >= MAX_PATH) return;
+  if (!CodecPathFromModulePath(modulePath, codecPath)) codecPath[0] = '\0';
 }

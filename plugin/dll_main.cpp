@@ -3,7 +3,6 @@
 #include "codec_path.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH)
-    ComputeCodecPath(module);
+  if (reason == DLL_PROCESS_ATTACH) ComputeCodecPath(module);
   return TRUE;
 }

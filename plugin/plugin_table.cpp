@@ -1,6 +1,6 @@
 #include "host_interface.h"
-#include "output_run.h"
 #include "messages.h"
+#include "output_run.h"
 
 namespace {
 
@@ -17,4 +17,6 @@ OutputPluginTable pluginTable = {
 
 }  // namespace
 
-extern "C" OutputPluginTable *__cdecl GetOutputPluginTable(void) { return &pluginTable; }
+extern "C" OutputPluginTable *__cdecl GetOutputPluginTable(void) {
+  return &pluginTable;
+}

@@ -10,9 +10,9 @@
 
 struct OutputInfo;
 
-typedef FetchVideoCallback FetchVideoFn;                                   // frame -> image
+typedef FetchVideoCallback FetchVideoFn;  // frame -> image
 typedef void *(__cdecl *FetchAudioFn)(int32_t start, int32_t length, int32_t *delivered);
-typedef int32_t(__cdecl *AbortRequestedFn)(void);                         // 1: stop
+typedef int32_t(__cdecl *AbortRequestedFn)(void);                          // 1: stop
 typedef void(__cdecl *ReportProgressFn)(int32_t position, int32_t total);  // result ignored
 typedef int32_t(__cdecl *RunOutputFn)(OutputInfo *info);
 
@@ -31,13 +31,13 @@ constexpr int32_t kOutputHasVideo = 1 << 0;
 constexpr int32_t kOutputHasAudio = 1 << 1;
 
 struct OutputInfo {
-  int32_t flags;             // bit 0 video, bit 1 audio
+  int32_t flags;  // bit 0 video, bit 1 audio
   int32_t width;
   int32_t height;
-  uint32_t rate;             // frames per second = rate / scale
+  uint32_t rate;  // frames per second = rate / scale
   uint32_t scale;
   int32_t frameCount;
-  int32_t hostReserved;      // belongs to the host
+  int32_t hostReserved;  // belongs to the host
   uint32_t audioSampleRate;
   uint32_t audioChannels;    // only the low 16 bits are read
   int32_t audioSampleCount;  // in sample frames

@@ -2,4 +2,6 @@
 
 #include <windows.h>
 
-void ShowWarning(const char *text) { MessageBoxA(nullptr, text, kDisplayName, MB_ICONWARNING); }
+void ShowWarning(const char *text) {
+  MessageBoxA(nullptr, text, kDisplayName, MB_ICONWARNING);
+}
