@@ -11,7 +11,10 @@
 #include "frame_image.h"
 
 constexpr DWORD kServerPollMs = 250;           // how long the serving loop waits for a request
-constexpr DWORD kClientReplyTimeoutMs = 2000;  // how long a client waits for the reply
+constexpr DWORD kClientReplyTimeoutMs = 2000;  // how long a client waits for a server without stamp
+// How long a client waits for a stamped run before it looks at the serving
+// process too; the host's death is noticed within this much.
+constexpr DWORD kClientFirstWaitMs = 250;
 
 // The host's frame callback (cdecl, as every call across the host boundary).
 typedef void *(__cdecl *FetchVideoCallback)(int32_t frame);
@@ -27,14 +30,27 @@ void ServeFrameRequest(const ExchangeObjects &server, int32_t width, int32_t hei
                        FetchVideoCallback fetchVideo);
 
 // Client role, one frame: sends the token at input[0..3] and copies byteCount
-// bytes of the reply into output, or leaves output untouched when no image
-// comes within kClientReplyTimeoutMs. With a guard it asks only for what the
-// serving run offers at the size it serves, and takes only the reply to its
-// own request. A request left unanswered is withdrawn before the mutex is
-// released, so no later run answers it into somebody else's buffer.
-// The result tells the three outcomes apart: the image came; the serving run
-// said it has no such image (or, through the guard, could not be asked for
-// it); or no answer came in time.
-enum FrameReply { kFrameDelivered, kFrameRefused, kFrameUnanswered };
+// bytes of the reply into output; output is written only for kFrameDelivered.
+// With a guard it asks only for what the serving run offers at the size it
+// serves, and takes only the reply to its own request. A request left
+// unanswered is withdrawn before the mutex is released, so no later run
+// answers it into somebody else's buffer.
+//
+// How long it waits depends on what serves. A run with a stamp (this build's
+// plug-in) is waited for as long as its host works on the request, however
+// long the host renders: the wait ends when the reply comes, when the run ends
+// (its teardown wakes the client), when the serving process dies (the client
+// waits on that process too), or, for a host alive but stuck, after the cap
+// (HostWaitCapMs, minutes). A request withdrawn at a run boundary is asked
+// again of the run that serves next, if one does. Toward a server without
+// stamp or without guard the client waits kClientReplyTimeoutMs, as before.
+enum FrameReply {
+  kFrameDelivered,   // the image came: the only outcome that writes output
+  kFrameRefused,     // the serving run has no such image (token, size or host said so)
+  kFrameUnanswered,  // a server without stamp gave no answer in kClientReplyTimeoutMs
+  kFrameRunEnded,    // no run serves, or the run ended while the request waited
+  kFrameHostGone,    // the process serving the run died before it answered
+  kFrameCapReached,  // the host lived but gave no answer within the cap
+};
 FrameReply RequestFrame(const ExchangeObjects &client, const void *input, void *output,
                         int32_t byteCount);

@@ -1,6 +1,7 @@
 #include "exchange_objects.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "frame_image.h"
 
@@ -23,14 +24,10 @@ HANDLE CreateRegion(const char *name, int32_t byteCount) {
                             name);
 }
 
-bool CreateGuard(ExchangeObjects *objects, const ExchangeNames &names, int32_t frameImageSize,
-                 int32_t frameCount) {
+bool CreateGuard(ExchangeObjects *objects, const ExchangeNames &names) {
   objects->guardMapping = CreateRegion(names.guard, sizeof(ExchangeGuard));
   objects->guard = static_cast<ExchangeGuard *>(MapWhole(objects->guardMapping));
-  if (!ViewHolds(objects->guard, sizeof(ExchangeGuard))) return false;
-  StartGuardedRun(objects->guard, frameImageSize, frameCount);
-  objects->ownsRun = true;
-  return true;
+  return ViewHolds(objects->guard, sizeof(ExchangeGuard));
 }
 
 }  // namespace
@@ -60,7 +57,7 @@ ExchangeSetup CreateExchangeObjects(ExchangeObjects *objects, int32_t width, int
   objects->mapping = CreateRegion(names.memory, bytes);
   objects->view = MapWhole(objects->mapping);
   if (!objects->view || !ViewHolds(objects->view, bytes)) return ExchangeSetup::kRegionFailed;
-  if (guarding == ExchangeGuarding::kGuarded && !CreateGuard(objects, names, bytes, frameCount))
+  if (guarding == ExchangeGuarding::kGuarded && !CreateGuard(objects, names))
     return ExchangeSetup::kRegionFailed;
 
   // Both events are manual-reset, each reset by the side that waits on it;
@@ -70,6 +67,12 @@ ExchangeSetup CreateExchangeObjects(ExchangeObjects *objects, int32_t width, int
   objects->mutex = CreateMutexA(nullptr, FALSE, names.mutex);
   if (!objects->commandEvent || !objects->finishEvent || !objects->mutex)
     return ExchangeSetup::kSignalsFailed;
+  // The run starts once the finish event exists: starting may have to wake a
+  // client that an earlier run left waiting.
+  if (objects->guard) {
+    StartGuardedRun(objects->guard, bytes, frameCount, objects->finishEvent);
+    objects->ownsRun = true;
+  }
   return ExchangeSetup::kReady;
 }
 
@@ -83,14 +86,27 @@ ExchangeObjects OpenExchangeObjects(const char *productWord) {
   objects.mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, names.mutex);
   objects.guardMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, names.guard);
   objects.guard = static_cast<ExchangeGuard *>(MapWhole(objects.guardMapping));
+  objects.hostWaitCapMs = HostWaitCapMs();
   return objects;
+}
+
+DWORD HostWaitCapMs() {
+  char text[16] = {};
+  const DWORD length = GetEnvironmentVariableA(kHostWaitVariable, text, sizeof text);
+  char *end = nullptr;
+  const unsigned long seconds = length && length < sizeof text ? std::strtoul(text, &end, 10) : 0;
+  const bool whole = end && end != text && *end == '\0';
+  return (whole && seconds > 0 && seconds <= 86400 ? DWORD(seconds) : kDefaultHostWaitSeconds) *
+         1000u;
 }
 
 void CloseExchangeObjects(ExchangeObjects *objects) {
   if (objects->guard) {
-    if (objects->ownsRun) EndGuardedRun(objects->guard);
+    // Ending the run wakes a client still waiting for a reply.
+    if (objects->ownsRun) EndGuardedRun(objects->guard, objects->finishEvent);
     UnmapViewOfFile(objects->guard);
   }
+  if (objects->servingProcess.process) CloseHandle(objects->servingProcess.process);
   if (objects->guardMapping) CloseHandle(objects->guardMapping);
   if (objects->mutex) CloseHandle(objects->mutex);
   if (objects->commandEvent) CloseHandle(objects->commandEvent);

@@ -27,6 +27,16 @@ ExchangeNames ExchangeNamesFor(const char *productWord);
 // The names every build of the product uses: "ZelvanoorMemory", ...
 const ExchangeNames &ProductExchangeNames();
 
+// What a client knows of the process that serves a stamped run: opened once
+// per run, so that a request can wait for that process's death without an
+// extra kernel call. The client role keeps it current under the exchange
+// mutex.
+struct ServingProcess {
+  LONG stamp = 0;            // the run it belongs to (0: none yet)
+  HANDLE process = nullptr;  // SYNCHRONIZE access, null when it could not be opened
+  bool gone = false;         // the process has ended, or did before it could be opened
+};
+
 // One side's handles. The five of the plain handshake, and the guard beside
 // them; a client that finds no usable guard speaks the plain handshake.
 struct ExchangeObjects {
@@ -40,6 +50,10 @@ struct ExchangeObjects {
   // server that made it, set up for its run.
   ExchangeGuard *guard = nullptr;
   bool ownsRun = false;  // the server's: its close ends the guarded run
+  // The client's: how long it waits for a host that is alive but does not
+  // answer, and the serving process as it last saw it.
+  DWORD hostWaitCapMs = 0;
+  mutable ServingProcess servingProcess;
 
   bool complete() const { return mapping && view && commandEvent && finishEvent && mutex; }
 };
@@ -58,7 +72,15 @@ ExchangeSetup CreateExchangeObjects(ExchangeObjects *objects, int32_t width, int
                                     const char *productWord = kProductWord);
 
 // Client: opens what exists by name; a missing object leaves its field null.
+// Reads the wait cap from the environment (HostWaitCapMs).
 ExchangeObjects OpenExchangeObjects(const char *productWord = kProductWord);
+
+// How long a client waits for a stamped run whose host is alive but sends no
+// reply: ZELVANOOR_HOST_WAIT_SECONDS when it holds a whole number above 0,
+// else kDefaultHostWaitSeconds.
+constexpr char kHostWaitVariable[] = "ZELVANOOR_HOST_WAIT_SECONDS";
+constexpr DWORD kDefaultHostWaitSeconds = 300;
+DWORD HostWaitCapMs();
 
 // Either side: ends the run first when this side owns it, then closes every
 // handle present. Safe on a partly made or empty record.

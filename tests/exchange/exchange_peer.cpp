@@ -3,11 +3,17 @@
 // (opens the objects as a codec instance does and asks for frames).
 //
 //   exchange_peer server WIDTH HEIGHT READY_EVENT STOP_EVENT [SLOW_FRAME SLOW_MS]
-//   exchange_peer client WIDTH HEIGHT FRAME[,FRAME...] [ROUNDS]
+//   exchange_peer client WIDTH HEIGHT FRAME[,FRAME...] [ROUNDS [PAUSE_MS]]
 //
-// The client prints one line per request: "frame K: exact", "unchanged",
-// "black" or "wrong (shows N)", and exits with 0 when every frame came back
-// exact, 1 when one did not, 3 when no run holds the objects.
+// A FRAME may be a range FIRST-LAST; PAUSE_MS is the client's own work after
+// each frame.
+// The client prints one line per request, as soon as it has the answer:
+//   "frame K: RESULT CONTENT at TICK after MS ms"
+// RESULT is what RequestFrame returned (delivered, refused, unanswered,
+// run-ended, host-gone, cap-reached), CONTENT what the buffer holds (exact,
+// unchanged, black, wrong-N), TICK the system's GetTickCount when the answer
+// came and MS how long the request took. It exits with 0 when every frame came
+// back exact, 1 when one did not, 3 when no run holds the objects.
 #include <windows.h>
 
 #include <cstdio>
@@ -58,7 +64,10 @@ std::vector<int32_t> ParseFrames(const char *list) {
   std::vector<int32_t> frames;
   for (const char *p = list; *p;) {
     char *end;
-    frames.push_back(int32_t(std::strtol(p, &end, 10)));
+    const int32_t first = int32_t(std::strtol(p, &end, 10));
+    int32_t last = first;
+    if (*end == '-' && end != p) last = int32_t(std::strtol(end + 1, &end, 10));
+    for (int32_t frame = first; frame <= last; ++frame) frames.push_back(frame);
     p = *end == ',' ? end + 1 : end + std::strlen(end);
   }
   return frames;
@@ -72,12 +81,40 @@ bool AllBytes(const std::vector<uint8_t> &image, uint8_t value) {
 
 constexpr uint8_t kUntouched = 0xA5;
 
-int RunClient(int argc, char **argv) {
+const char *ReplyName(FrameReply reply) {
+  switch (reply) {
+    case kFrameDelivered:
+      return "delivered";
+    case kFrameRefused:
+      return "refused";
+    case kFrameUnanswered:
+      return "unanswered";
+    case kFrameRunEnded:
+      return "run-ended";
+    case kFrameHostGone:
+      return "host-gone";
+    case kFrameCapReached:
+      return "cap-reached";
+  }
+  return "unknown";
+}
+
+std::string ContentName(const std::vector<uint8_t> &image, int32_t frame, int32_t width,
+                        int32_t height) {
+  int32_t shown = -1;
+  if (IsDemoFrame(image.data(), frame, width, height, &shown)) return "exact";
+  if (AllBytes(image, kUntouched)) return "unchanged";
+  if (AllBytes(image, 0)) return "black";
+  return "wrong-" + std::to_string(shown);
+}
+
+int RunClient(int argc, char **argv, bool withReplies) {
   if (argc < 5) return 2;
   const int32_t width = std::atoi(argv[2]);
   const int32_t height = std::atoi(argv[3]);
   const std::vector<int32_t> frames = ParseFrames(argv[4]);
   const int rounds = argc >= 6 ? std::atoi(argv[5]) : 1;
+  const DWORD pauseMs = argc >= 7 ? DWORD(std::atoi(argv[6])) : 0;
   ExchangeObjects objects = OpenExchangeObjects();
   if (!objects.complete()) {
     std::printf("no exchange objects\n");
@@ -90,19 +127,19 @@ int RunClient(int argc, char **argv) {
       uint8_t token[4];
       WriteFrameToken(token, frame);
       std::memset(image.data(), kUntouched, image.size());
-      RequestFrame(objects, token, image.data(), int32_t(image.size()));
-      int32_t shown = -1;
-      if (IsDemoFrame(image.data(), frame, width, height, &shown)) {
-        std::printf("frame %d: exact\n", int(frame));
-        continue;
-      }
-      allExact = false;
-      if (AllBytes(image, kUntouched))
-        std::printf("frame %d: unchanged\n", int(frame));
-      else if (AllBytes(image, 0))
-        std::printf("frame %d: black\n", int(frame));
+      const DWORD began = GetTickCount();
+      const FrameReply reply = RequestFrame(objects, token, image.data(), int32_t(image.size()));
+      const DWORD ended = GetTickCount();
+      const std::string content = ContentName(image, frame, width, height);
+      if (withReplies)
+        std::printf("frame %d: %s %s at %lu after %lu ms\n", int(frame), ReplyName(reply),
+                    content.c_str(), static_cast<unsigned long>(ended),
+                    static_cast<unsigned long>(ended - began));
       else
-        std::printf("frame %d: wrong (shows %d)\n", int(frame), int(shown));
+        std::printf("frame %d: %s\n", int(frame), content.c_str());
+      std::fflush(stdout);
+      if (content != "exact") allExact = false;
+      if (pauseMs) Sleep(pauseMs);
     }
   std::fflush(stdout);
   CloseExchangeObjects(&objects);
@@ -113,7 +150,8 @@ int RunClient(int argc, char **argv) {
 
 int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "server") == 0) return RunServer(argc, argv);
-  if (argc >= 2 && std::strcmp(argv[1], "client") == 0) return RunClient(argc, argv);
-  std::fprintf(stderr, "usage: exchange_peer server|client ...\n");
+  if (argc >= 2 && std::strcmp(argv[1], "client") == 0) return RunClient(argc, argv, false);
+  if (argc >= 2 && std::strcmp(argv[1], "replies") == 0) return RunClient(argc, argv, true);
+  std::fprintf(stderr, "usage: exchange_peer server|client|replies ...\n");
   return 2;
 }

@@ -165,10 +165,51 @@ TEST(ExchangeGuard, ClientAfterAnAbandonedMutexIsServed) {
   }
 }
 
+TEST(ExchangeGuard, SerialNumbersGoRoundTheirRange) {
+  GuardedRun run;
+  ASSERT_TRUE(run.complete());
+  GuardedServer server(run);
+  for (LONG last : {LONG(0x7FFFFFFF), LONG(-1)}) {
+    InterlockedExchange(&run.guard->replySerial, last);
+    InterlockedExchange(&run.guard->requestSerial, last);
+    ClientRequest request{6};
+    ASSERT_TRUE(Join(Start(&request)));
+    EXPECT_TRUE(IsDemoFrame(request.image.data(), 6, kWidth, kHeight)) << "after " << last;
+    EXPECT_EQ(run.guard->replySerial, NextSerial(last));
+  }
+}
+
+// Waits until a client's numbered request is pending.
+bool RequestPending(const ExchangeGuard *guard, DWORD milliseconds) {
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < milliseconds; Sleep(1))
+    if (guard->requestSerial != guard->replySerial) return true;
+  return false;
+}
+
+TEST(ExchangeGuard, RequestPendingAcrossARunBoundaryIsAnsweredByTheNextRun) {
+  // The first run is one of a build that neither stamps its run nor wakes its
+  // clients when it ends, so the client in the other process still waits
+  // when the next run starts.
+  GuardedRun run;
+  ASSERT_TRUE(run.complete());
+  InterlockedExchange(&run.guard->serving, kServingUnstamped);
+  ChildProcess client(ProgramCommand("exchange_peer.exe") + " replies " + std::to_string(kWidth) +
+                          " " + std::to_string(kHeight) + " 7",
+                      true);
+  ASSERT_TRUE(RequestPending(run.guard, ScaledWait(30000))) << client.output();
+  InterlockedExchange(&run.guard->serving, kNotServing);
+
+  StartGuardedRun(run.guard, FrameImageSize(kWidth, kHeight), kFrames, run.objects.finishEvent);
+  GuardedServer server(run);
+  ASSERT_TRUE(client.wait(ScaledWait(30000)));
+  EXPECT_EQ(client.exitCode(), 0u) << client.output();
+  EXPECT_NE(client.output().find("frame 7: delivered exact"), std::string::npos) << client.output();
+}
+
 TEST(ExchangeGuard, EndedRunIsNotAskedAtAll) {
   GuardedRun run;
   ASSERT_TRUE(run.complete());
-  EndGuardedRun(run.guard);
+  EndGuardedRun(run.guard, run.objects.finishEvent);
   ClientRequest request{1};
   ASSERT_TRUE(Join(Start(&request)));
   EXPECT_TRUE(request.unchanged());

@@ -32,3 +32,8 @@ bool ServingHost::stop() {
   process_->kill();
   return false;
 }
+
+void ServingHost::kill() {
+  stopped_ = true;
+  process_->kill();
+}

@@ -25,6 +25,8 @@ class ServingHost {
   // Sets the stop event and waits for the end; true when the host ended by
   // itself. exitCode() is valid afterwards.
   bool stop();
+  // Ends the host at once, as a crash would; its codec registration stays.
+  void kill();
   DWORD exitCode() const { return process_->exitCode(); }
   std::string log() { return process_->output(); }
 

@@ -1,7 +1,7 @@
-// A host that renders slower than the clients wait: every request runs into
-// the reply time-out, and the late reply lands while the next client already
-// waits for its own. No client may take that reply for its own frame, and no
-// call may hang.
+// A host that renders slower than the plain handshake's reply time-out, with
+// several clients asking at once: each client waits for its own frame however
+// long the host renders, none takes another's reply for its own, and no call
+// waits longer than the renders queued before it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,17 +17,20 @@ namespace {
 constexpr int kFrames = 100;
 constexpr int kClients = 2;
 constexpr int kThreadsPerClient = 2;
+constexpr DWORD kRenderMs = 2500;
 
 TEST(SlowHost, LateRepliesNeverReachTheWrongClient) {
   ASSERT_FALSE(CodecRegistered()) << "a run is still registered";
   TempFolder folder;
-  const auto host = StartHost(folder, "slow.avi", kFrames, "--slow-fetch-ms 2500");
+  const auto host =
+      StartHost(folder, "slow.avi", kFrames, "--slow-fetch-ms " + std::to_string(kRenderMs));
   ASSERT_TRUE(host->ready()) << host->log();
 
   // Every thread of every client asks for frames nobody else asks for.
   NamedEvent start("zvstress-start");
   const char *lists[kClients] = {"--list 20,21,22,23", "--list 40,41,42,43"};
-  const DWORD bound = CallBoundMs(kClients * kThreadsPerClient);
+  // A call waits at most for every caller's render, its own included.
+  const DWORD bound = kClients * kThreadsPerClient * kRenderMs + ScaledWait(3000);
   std::vector<std::unique_ptr<StressClient>> clients;
   for (int i = 0; i < kClients; ++i)
     clients.push_back(std::make_unique<StressClient>(

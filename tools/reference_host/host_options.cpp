@@ -39,6 +39,7 @@ const char kHostUsage[] =
     "  --null-audio-frame K    answer frame K's audio with a null pointer\n"
     "  --null-frame K          answer a request for frame K with a null pointer\n"
     "  --slow-fetch-ms N       wait N ms (up to 60000) before every frame\n"
+    "  --slow-frame K          ... only before frame K\n"
     "  --prerender             render all frames before the run (at most 1.5 GiB)\n"
     "  --help                  this text\n"
     "\n"
@@ -100,6 +101,7 @@ const ListOption kListOptions[] = {
     {"--short-audio-frame", &HostOptions::shortAudioFrames},
     {"--null-audio-frame", &HostOptions::nullAudioFrames},
     {"--null-frame", &HostOptions::nullFrames},
+    {"--slow-frame", &HostOptions::slowFrames},
 };
 
 struct TextOption {

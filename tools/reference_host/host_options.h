@@ -26,6 +26,7 @@ struct HostOptions {
   std::vector<int32_t> shortAudioFrames;
   std::vector<int32_t> nullAudioFrames;
   int32_t slowFetchMs = 0;
+  std::vector<int32_t> slowFrames;  // empty: --slow-fetch-ms holds up every frame
   std::vector<int32_t> nullFrames;
   bool prerender = false;
   bool help = false;

@@ -38,7 +38,8 @@ bool Listed(const std::vector<int32_t> &frames, int32_t frame) {
 }
 
 void *__cdecl FetchVideo(int32_t frame) {
-  if (options.slowFetchMs > 0) Sleep(DWORD(options.slowFetchMs));
+  if (options.slowFetchMs > 0 && (options.slowFrames.empty() || Listed(options.slowFrames, frame)))
+    Sleep(DWORD(options.slowFetchMs));
   ++counts.framesServed;
   if (Listed(options.nullFrames, frame)) {
     ++counts.framesWithoutImage;
