@@ -116,6 +116,7 @@ if [ -z "$filter" ] || echo cross_bitness | grep -Eq -- "$filter"; then
       cp "$build_root/win$bits/bin/$file" "$payload/cross/win$bits/$file"
     done
   done
+  cp "$win32/bin/codec_registration_test.exe" "$payload/cross/win32/"
   echo "$ext" >"$payload/cross/plugin-ext"
   cp "$guest_dir/cross-bitness.sh" "$payload/cross/run.sh"
 fi

@@ -5,7 +5,8 @@
 #   sh cross-bitness.sh FILES RESULTS
 #
 # FILES holds win32/ and win64/, each with zvhost.exe, zvclient.exe, the
-# plug-in zelvanoor.<ext> and Zelvanoor.vcm of that build; they are laid out
+# plug-in zelvanoor.<ext> and Zelvanoor.vcm of that build (and win32/ the
+# codec_registration_test.exe), and plugin-ext; they are laid out
 # here under their shipped names (the 64-bit ones with the suffix 64). Three
 # runs, each checked while it serves and after it ended:
 #   host32       the 32-bit host and plug-in with both codecs: 64-bit and
@@ -17,6 +18,7 @@
 #                a 64-bit one finds no decompressor, the 64-bit view stays
 #                empty and the run ends normally
 #   host64       the mirror: the 64-bit host and plug-in with both codecs
+# Before them, the 32-bit build's codec_registration_test runs in this prefix.
 # Prints one line per check; exits 0 when every check held. Logs go to RESULTS.
 files=$1
 results=$2
@@ -153,6 +155,22 @@ serve() {
 wineserver -p
 $wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 say "WoW64 prefix ready (wine $($wine --version 2>/dev/null))"
+
+# The 32-bit build's registration test here as well: in this prefix a 32-bit
+# process's own view is the redirected 32-bit one, where its ICInstall writes.
+mkdir -p "$work/test32"
+cp "$files/win32/codec_registration_test.exe" "$files/win32/Zelvanoor.vcm" "$work/test32/"
+ZELVANOOR_EXCHANGE_TEST=1 $wine "$work/test32/codec_registration_test.exe" \
+  >"$results/codec_registration_test32.log" 2>&1 </dev/null
+status=$?
+if [ "$status" = 0 ]; then
+  ok "the 32-bit codec_registration_test: $(tr -d '\r' <"$results/codec_registration_test32.log" |
+    grep -E '^\[  PASSED  \]')"
+else
+  bad "the 32-bit codec_registration_test exits $status"
+  tr -d '\r' <"$results/codec_registration_test32.log" | grep -vE '^\[ +(RUN|OK) +\]' |
+    tail -n 40 | sed 's/^/    | /'
+fi
 
 host_folder host32 32 with-other
 serve host32 32 "zelvanoor.$ext" Zelvanoor.vcm Zelvanoor64.vcm \
