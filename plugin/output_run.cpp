@@ -30,6 +30,8 @@ int32_t OpenExchange(OutputRun *run) {
     ShowWarning(kMessageCodecInstallFailed);
     return 0;
   }
+  // Optional: without it only the programs of the other bitness miss the codec.
+  RegisterOtherBitnessCodec(&run->otherCodec, otherCodecPath);
 
   switch (CreateExchangeObjects(&run->exchange, run->width, run->height, run->frameCount)) {
     case ExchangeSetup::kReady:
@@ -49,6 +51,7 @@ int32_t OpenExchange(OutputRun *run) {
 int32_t CloseExchange(OutputRun *run) {
   CloseExchangeObjects(&run->exchange);
   ICRemove(kFourCCVidc, kFourCCZvnr, 0);
+  RemoveOtherBitnessCodec(&run->otherCodec);
   // Only now may another run start: its registration must outlive our removal.
   ReleaseServingRun(run->servingClaim);
   run->servingClaim = nullptr;

@@ -1,10 +1,11 @@
 #pragma once
+#include "codec_registration.h"
 #include "exchange_objects.h"
 #include "host_interface.h"
 
 // One output run, owned by RunOutput for its duration: the frame it serves
 // and the exchange objects it holds, beside the claim that makes it the only
-// serving run.
+// serving run, and the codec entry it made for the other bitness.
 struct OutputRun {
   const OutputInfo *info = nullptr;
   int32_t width = 0;
@@ -12,6 +13,7 @@ struct OutputRun {
   int32_t frameCount = 0;
   HANDLE servingClaim = nullptr;
   ExchangeObjects exchange;
+  OtherBitnessCodec otherCodec;
 };
 
 // One output run: register the codec, create the exchange objects, write the
@@ -19,12 +21,13 @@ struct OutputRun {
 // Returns 1 when the run ended through the user's abort while serving, else 0.
 int32_t __cdecl RunOutput(OutputInfo *info);
 
-// Registers the codec and creates the exchange objects for the run's frame
-// size; on failure reports it in a box, releases what it made and returns 0.
+// Registers the codec (and the other bitness's, where it can) and creates the
+// exchange objects for the run's frame size; on failure reports it in a box,
+// releases what it made and returns 0.
 // An existing region of the same name that is too small for the run counts as
 // a failed mapping; a codec file missing beside the plug-in, as a failed
 // registration.
 int32_t OpenExchange(OutputRun *run);
 
-// Releases the exchange objects and removes the codec registration.
+// Releases the exchange objects and removes the codec registrations.
 int32_t CloseExchange(OutputRun *run);

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The 32-bit test command: runs every test program of the 32-bit build (the
 # shipped zelvanoor plug-in and Zelvanoor.vcm themselves) under 32-bit Wine in
-# an emulated x86-64 guest, since this machine runs 64-bit code only.
+# an emulated x86-64 guest, since this machine runs 64-bit code only; then the
+# cross-bitness run (scripts/guest/cross-bitness.sh): the shipped programs of
+# both builds together under 64-bit Wine with its 32-bit part.
 #
-#   scripts/guest-test.sh [REGEX]   REGEX picks test names (like ctest -R)
+#   scripts/guest-test.sh [REGEX]   REGEX picks test names (like ctest -R);
+#                                   the cross-bitness run is "cross_bitness"
 #
 # Installs what is missing, builds both architectures, builds the guest image
 # when the cache has none for the current guest scripts, then boots the guest
@@ -62,8 +65,8 @@ win32=$(cd "$win32" && pwd)
 stage_done build
 
 # The image depends only on the files that go into it or boot it.
-key=$(cat "$guest_dir/build-image.sh" "$guest_dir/initramfs-init" "$guest_dir/guest-init" \
-  "$guest_dir/lib.sh" | sha256sum | cut -c1-16)
+key=$(cat "$guest_dir/build-image.sh" "$guest_dir/apt-sources.py" "$guest_dir/initramfs-init" \
+  "$guest_dir/guest-init" "$guest_dir/lib.sh" | sha256sum | cut -c1-16)
 image="$cache_root/$key"
 mkdir -p "$cache_root"
 image_state=cached
@@ -101,6 +104,22 @@ while read -r top; do
   cp -a "$root/$top" "$payload/src/$top"
   printf '%s %s\n' "$root/$top" "src/$top" >>"$payload/paths"
 done <"$run_dir/sources"
+# The cross-bitness run: the programs and DLLs of both builds, which it lays
+# out under their shipped names, and its script.
+if [ -z "$filter" ] || echo cross_bitness | grep -Eq -- "$filter"; then
+  win64="$build_root/win64"
+  [ -f "$win64/bin/zvhost.exe" ] || { echo "guest-test: no 64-bit build in $win64" >&2; exit 2; }
+  ext=$(sed -n 's/^ZELVANOOR_PLUGIN_EXT:[A-Z]*=//p' "$win32/CMakeCache.txt")
+  for bits in 32 64; do
+    mkdir -p "$payload/cross/win$bits"
+    for file in zvhost.exe zvclient.exe "zelvanoor.$ext" Zelvanoor.vcm; do
+      cp "$build_root/win$bits/bin/$file" "$payload/cross/win$bits/$file"
+    done
+  done
+  cp "$win32/bin/codec_registration_test.exe" "$payload/cross/win32/"
+  echo "$ext" >"$payload/cross/plugin-ext"
+  cp "$guest_dir/cross-bitness.sh" "$payload/cross/run.sh"
+fi
 cp "$guest_dir/run-tests.sh" "$payload/run.sh"
 {
   printf 'export ZELVANOOR_TIME_SCALE=%q\n' "$time_scale"

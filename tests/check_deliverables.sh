@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Static check of the shipped 32-bit deliverables: PE32 for i386, the exact
-# exports and ordinal, and an import table naming system DLLs only.
+# Static check of the shipped deliverables of one bitness: PE32 for i386 or
+# PE32+ for x86-64, the exact exports and ordinal, and an import table naming
+# system DLLs only (the runtime is linked in).
+#
+#   check_deliverables.sh BIN_FOLDER PLUGIN_EXT [32|64]
 set -uo pipefail
 export LC_ALL=C  # objdump must speak the words this script looks for
 bin=$1
 ext=$2
-objdump=i686-w64-mingw32-objdump
+bits=${3:-32}
+case $bits in
+  32) objdump=i686-w64-mingw32-objdump format=pei-i386 magic=010b kind="PE32 for i386" ;;
+  64) objdump=x86_64-w64-mingw32-objdump format=pei-x86-64 magic=020b kind="PE32+ for x86-64" ;;
+  *) echo "bitness must be 32 or 64, not '$bits'"; exit 2 ;;
+esac
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -16,8 +24,8 @@ check() {  # file, expected "ordinal name" lines of the export table
   [ -f "$file" ] || { fail "$file is missing"; return; }
   local headers
   headers=$($objdump -p "$file")
-  grep -q 'file format pei-i386' <<<"$headers" || fail "$file is not PE32 for i386"
-  grep -qE '^Magic[[:space:]]+010b' <<<"$headers" || fail "$file has no PE32 optional header"
+  grep -q "file format $format\$" <<<"$headers" || fail "$file is not $kind"
+  grep -qE "^Magic[[:space:]]+$magic" <<<"$headers" || fail "$file has no $kind optional header"
   # Ordinal = the table's ordinal base + the index shown beside each name.
   local base exports
   base=$(sed -nE 's/.*Ordinal Base ([0-9]+).*/\1/p' <<<"$headers" | head -1)

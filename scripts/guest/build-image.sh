@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the guest that runs the 32-bit programs: a Debian amd64 system with
-# 32-bit Wine, Xvfb and the ja_JP.UTF-8 locale on an ext4 disk image, Debian's
-# own kernel and a tiny initramfs that mounts that disk. A first boot creates
-# the 32-bit Wine prefix, so that every later run starts from a booted prefix.
+# 32-bit and 64-bit Wine, Xvfb and the ja_JP.UTF-8 locale on an ext4 disk
+# image, Debian's own kernel and a tiny initramfs that mounts that disk. A
+# first boot creates the Wine prefixes (a 32-bit one, and a 64-bit one with its
+# 32-bit part where programs of both bitnesses meet), so that every later run
+# starts from booted prefixes. Packages come from the sources of this
+# machine's own apt configuration.
 #
 #   build-image.sh OUT_DIR
 #
@@ -14,7 +17,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/lib.sh"
 out=$1
 suite=bookworm
-guest_packages=(wine wine32:i386 xvfb xauth locales)
+guest_packages=(wine wine32:i386 wine64 xvfb xauth locales)
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -36,13 +39,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The Debian mirror of the host's own apt sources.
-mirror=$(sed -n 's/^URIs: *\([^ ]*debian\/*\)$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
-  head -n1)
-if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
-  mirror=$(awk '$1 == "deb" && $3 == "'$suite'" {print $2; exit}' /etc/apt/sources.list)
-fi
-mirror=${mirror:-http://deb.debian.org/debian}
+# The host's own package sources for the suite; the first is the suite itself.
+sources=$(python3 "$here/apt-sources.py" "$suite") || exit 1
+mirror=$(head -n1 <<<"$sources" | cut -d' ' -f1)
 
 log "debootstrap $suite from $mirror"
 debootstrap --variant=minbase --arch=amd64 "$suite" "$rootfs" "$mirror" >"$work/debootstrap.log" 2>&1 || {
@@ -51,13 +50,10 @@ debootstrap --variant=minbase --arch=amd64 "$suite" "$rootfs" "$mirror" >"$work/
 }
 
 # The chroot fetches from the same sources as the host.
-rm -f "$rootfs/etc/apt/sources.list"
-if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-  cp /etc/apt/sources.list.d/debian.sources "$rootfs/etc/apt/sources.list.d/"
-fi
-if [ -f /etc/apt/sources.list ]; then
-  grep -E '^deb .*debian' /etc/apt/sources.list >"$rootfs/etc/apt/sources.list" || true
-fi
+rm -f "$rootfs/etc/apt/sources.list.d/"*
+while read -r uri entry_suite; do
+  echo "deb $uri $entry_suite main"
+done <<<"$sources" >"$rootfs/etc/apt/sources.list"
 printf '#!/bin/sh\nexit 101\n' >"$rootfs/usr/sbin/policy-rc.d"
 chmod 755 "$rootfs/usr/sbin/policy-rc.d"
 
@@ -143,10 +139,10 @@ log "disk image"
 mke2fs -q -t ext4 -L zvroot -d "$rootfs" "$out/root.img" 4G
 zv_remove_tree "$rootfs"
 
-# First boot: create the 32-bit prefix and start one program in it, on the
+# First boot: create both prefixes and start one program in each, on the
 # writable image; later runs use the image read-only.
-log "first boot: 32-bit Wine prefix"
-zv_guest_boot "$out" prepare 900 "$work/first-boot.log" "" || {
+log "first boot: the Wine prefixes"
+zv_guest_boot "$out" prepare 1800 "$work/first-boot.log" "" || {
   tail -n 40 "$work/first-boot.log"
   exit 1
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs inside the guest, from the payload disk mounted at /zv: every test
 # program of the 32-bit build under 32-bit Wine, one after the other, each
-# within its own time limit. Logs go to /zv/results/NAME.log; the summary
+# within its own time limit; then the cross-bitness run (/zv/cross), when the
+# payload has it. Logs go to /zv/results/NAME.log; the summary
 # goes to the console and to /zv/results/summary, the exit status to
 # /zv/results/status.
 zv=/zv
@@ -73,7 +74,12 @@ zv_test() {
     shift
     exec timeout -k 10 "$limit" wine "$@"
   ) >"$log" 2>&1 </dev/null
-  status=$?
+  zv_record "$name" $? "$limit" "$log"
+}
+
+# zv_record NAME STATUS LIMIT LOG: counts a program that ran since $t.
+zv_record() {
+  name=$1 status=$2 limit=$3 log=$4
   took=$(($(now) - t))
   p=$(count "$log" PASSED) f=$(count "$log" FAILED) s=$(count "$log" SKIPPED)
   cases_passed=$((cases_passed + ${p:-0}))
@@ -112,6 +118,21 @@ zv_host_only() {
 t_all=$(now)
 . "$zv/tests.list"
 stop_wine
+
+# The shipped programs of both bitnesses together, in the 64-bit prefix with
+# its 32-bit part (a wineserver of its own).
+if [ -f "$zv/cross/run.sh" ] && { [ -z "$filter" ] || echo cross_bitness | grep -Eq -- "$filter"; }; then
+  limit=1800
+  if [ -n "$limit_cap" ] && [ "$limit" -gt "$limit_cap" ]; then
+    limit=$limit_cap
+  fi
+  t=$(now)
+  timeout -k 10 "$limit" sh "$zv/cross/run.sh" "$zv/cross" "$results/cross_bitness" \
+    >"$results/cross_bitness.log" 2>&1 </dev/null
+  zv_record cross_bitness $? "$limit" "$results/cross_bitness.log"
+  WINEPREFIX=/root/.wine64 timeout 30 wineserver -k >/dev/null 2>&1
+  stop_wine
+fi
 
 {
   echo "programs run in the guest: $((passed + failed)) in $(($(now) - t_all)) s"

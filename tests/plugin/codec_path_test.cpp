@@ -71,4 +71,43 @@ TEST(CodecPath, CodecFileMustBeAFileThatExists) {
   RemoveDirectoryA(subfolder.c_str());
 }
 
+struct OtherPathCase {
+  const char *name;
+  int pluginBits;
+  std::string modulePath;
+  std::string otherCodecPath;  // empty: none
+};
+
+TEST(CodecPath, OtherBitnessCodecFollowsTheSixtyFourSuffix) {
+  const std::string longFolder = "C:\\" + std::string(240, 'd') + "\\";
+  const OtherPathCase cases[] = {
+      {"32-bit plug-in", 32, "C:\\Host\\Plugins\\zelvanoor.zvo",
+       "C:\\Host\\Plugins\\zelvanoor64.vcm"},
+      {"32-bit, other base name", 32, "D:\\x\\Render Out.AUO", "D:\\x\\Render Out64.vcm"},
+      {"64-bit plug-in", 64, "C:\\Host\\Plugins\\zelvanoor64.zvo",
+       "C:\\Host\\Plugins\\zelvanoor.vcm"},
+      {"64-bit, dotted folder", 64, "C:\\a64\\plug64.zvo", "C:\\a64\\plug.vcm"},
+      {"64-bit without the suffix", 64, "C:\\Host\\zelvanoor.zvo", ""},
+      {"64-bit, suffix inside the name", 64, "C:\\Host\\zel64voor.zvo", ""},
+      {"64-bit, the suffix is the whole name", 64, "C:\\Host\\64.zvo", ""},
+      {"64-bit, nothing but a dot before it", 64, "C:\\Host\\zelvanoor.64.zvo", ""},
+      {"no usable own path", 32, "C:\\Host\\zelvanoor", ""},
+      {"32-bit, no room for the suffix", 32, longFolder + std::string(10, 'p') + ".zvo", ""},
+      {"32-bit, just room for the suffix", 32, longFolder + std::string(9, 'p') + ".zvo",
+       longFolder + std::string(9, 'p') + "64.vcm"},
+  };
+  for (const OtherPathCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    char result[MAX_PATH] = "untouched";
+    const bool made =
+        OtherBitnessCodecPathFromModulePath(c.modulePath.c_str(), c.pluginBits, result);
+    if (!c.otherCodecPath.empty()) {
+      EXPECT_TRUE(made);
+      EXPECT_EQ(std::string(result), c.otherCodecPath);
+    } else {
+      EXPECT_FALSE(made) << result;
+    }
+  }
+}
+
 }  // namespace

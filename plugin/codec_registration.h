@@ -1,0 +1,59 @@
+#pragma once
+// The codec for the programs of the other bitness. The system loads a codec
+// only into processes of its own bitness, and on 64-bit Windows each
+// bitness's processes read their own view of the driver list, so a run
+// registers its own codec (ICInstall, in its own view) and, where the other
+// bitness's codec lies beside the plug-in, the same entry for that file in
+// the other view, reached with the view flag. It is an optional part: when it
+// cannot be made, the run goes on for the programs of its own bitness.
+#include <windows.h>
+
+// The system calls the registration makes. A run uses kSystemRegistryCalls; a
+// test gives its own table to see which entries a run writes and removes.
+struct RegistryCalls {
+  // Whether this 32-bit process runs on 64-bit Windows; false where the
+  // system has no such call, which only 32-bit Windows lacks.
+  bool (*runsOn64BitWindows)();
+  DWORD(WINAPI *getFileAttributes)(LPCSTR path);
+  LSTATUS(WINAPI *openKey)(HKEY parent, LPCSTR name, DWORD options, REGSAM access, PHKEY key);
+  LSTATUS(WINAPI *queryValue)
+  (HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
+  LSTATUS(WINAPI *setValue)
+  (HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE *data, DWORD size);
+  LSTATUS(WINAPI *deleteValue)(HKEY key, LPCSTR name);
+  LSTATUS(WINAPI *closeKey)(HKEY key);
+};
+
+extern const RegistryCalls kSystemRegistryCalls;
+
+// Where the system's codec lookup reads the driver list, and our entry's name
+// in it: the key and value ICInstall writes for ICTYPE_VIDEO and ZVNR.
+constexpr char kDriversKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32";
+constexpr char kCodecEntryName[] = "vidc.ZVNR";
+
+// A run's entry in the other bitness's view, from its registration to its
+// removal. calls and pluginBits stay as set; the rest is the run's.
+struct OtherBitnessCodec {
+  const RegistryCalls *calls = &kSystemRegistryCalls;
+  int pluginBits = int(sizeof(void *) * 8);  // the bitness of the plug-in itself
+  REGSAM view = 0;                           // KEY_WOW64_64KEY or KEY_WOW64_32KEY once written
+  char path[MAX_PATH] = {};                  // the file the written entry names
+};
+
+enum class OtherBitnessResult {
+  kWritten,       // the entry names codecPath now
+  kNoOtherView,   // 32-bit Windows: no program of the other bitness exists
+  kNoCodecFile,   // no codec of the other bitness beside the plug-in
+  kOtherProduct,  // the entry names another product's file and stays as it is
+  kRefused,       // the registry did not take the entry; nothing was written
+};
+
+// After the own codec is registered: on 64-bit Windows, when codecPath names a
+// file, writes the entry naming it into the other bitness's view, replacing
+// one of ours (the same file name: a run that ended without its teardown) but
+// never another product's.
+OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const char *codecPath);
+
+// Removes the entry the registration wrote, unless another product's has
+// taken its place since. Safe when nothing was written.
+void RemoveOtherBitnessCodec(OtherBitnessCodec *codec);
