@@ -4,13 +4,6 @@
 
 namespace {
 
-constexpr uint32_t kRiff = MakeFourCC('R', 'I', 'F', 'F');
-constexpr uint32_t kList = MakeFourCC('L', 'I', 'S', 'T');
-constexpr uint32_t kAvi = MakeFourCC('A', 'V', 'I', ' ');
-constexpr uint32_t kHdrl = MakeFourCC('h', 'd', 'r', 'l');
-constexpr uint32_t kStrl = MakeFourCC('s', 't', 'r', 'l');
-constexpr uint32_t kStrh = MakeFourCC('s', 't', 'r', 'h');
-
 // AVISTREAMHEADER: fccType at 0, dwLength at 32.
 constexpr size_t kLengthInStrh = 32;
 
@@ -46,13 +39,13 @@ bool ChunkAt(const uint8_t *head, size_t at, size_t end, Chunk *chunk) {
 }
 
 bool IsList(const uint8_t *head, const Chunk &chunk, uint32_t type) {
-  return chunk.id == kList && chunk.bodySize >= 4 && Word(head + chunk.body) == type;
+  return chunk.id == kFourCCList && chunk.bodySize >= 4 && Word(head + chunk.body) == type;
 }
 
 int64_t FindInStreamList(const uint8_t *head, size_t at, size_t end) {
   Chunk chunk;
   for (; ChunkAt(head, at, end, &chunk); at = chunk.next) {
-    if (chunk.id == kStrh && chunk.bodySize >= kLengthInStrh + 4 &&
+    if (chunk.id == kFourCCStrh && chunk.bodySize >= kLengthInStrh + 4 &&
         Word(head + chunk.body) == kFourCCAuds)
       return int64_t(chunk.body + kLengthInStrh);
   }
@@ -62,7 +55,7 @@ int64_t FindInStreamList(const uint8_t *head, size_t at, size_t end) {
 int64_t FindInHeaderList(const uint8_t *head, size_t at, size_t end) {
   Chunk chunk;
   for (; ChunkAt(head, at, end, &chunk); at = chunk.next) {
-    if (!IsList(head, chunk, kStrl)) continue;
+    if (!IsList(head, chunk, kFourCCStrl)) continue;
     const int64_t found = FindInStreamList(head, chunk.body + 4, chunk.body + chunk.bodySize);
     if (found >= 0) return found;
   }
@@ -73,14 +66,14 @@ int64_t FindInHeaderList(const uint8_t *head, size_t at, size_t end) {
 
 int64_t FindAudioLengthField(const uint8_t *head, size_t size) {
   Chunk riff;
-  if (!ChunkAt(head, 0, size, &riff) || riff.id != kRiff || riff.bodySize < 4 ||
-      Word(head + riff.body) != kAvi)
+  if (!ChunkAt(head, 0, size, &riff) || riff.id != kFourCCRiff || riff.bodySize < 4 ||
+      Word(head + riff.body) != kFourCCAvi)
     return -1;
   Chunk chunk;
   const size_t end = riff.body + riff.bodySize;
   for (size_t at = riff.body + 4; ChunkAt(head, at, end, &chunk); at = chunk.next) {
     // The headers come once, in the first 'hdrl' list.
-    if (IsList(head, chunk, kHdrl))
+    if (IsList(head, chunk, kFourCCHdrl))
       return FindInHeaderList(head, chunk.body + 4, chunk.body + chunk.bodySize);
   }
   return -1;

@@ -8,19 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kRiff = MakeFourCC('R', 'I', 'F', 'F');
-constexpr uint32_t kList = MakeFourCC('L', 'I', 'S', 'T');
-constexpr uint32_t kAvi = MakeFourCC('A', 'V', 'I', ' ');
-constexpr uint32_t kHdrl = MakeFourCC('h', 'd', 'r', 'l');
-constexpr uint32_t kStrl = MakeFourCC('s', 't', 'r', 'l');
-constexpr uint32_t kStrh = MakeFourCC('s', 't', 'r', 'h');
-constexpr uint32_t kStrf = MakeFourCC('s', 't', 'r', 'f');
-constexpr uint32_t kMovi = MakeFourCC('m', 'o', 'v', 'i');
-constexpr uint32_t kRec = MakeFourCC('r', 'e', 'c', ' ');
-constexpr uint32_t kVids = MakeFourCC('v', 'i', 'd', 's');
-constexpr uint32_t kAuds = MakeFourCC('a', 'u', 'd', 's');
-constexpr uint32_t kTokenVideo = MakeFourCC('Z', 'V', 'N', 'R');
-
 uint32_t U32(const uint8_t *p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -79,7 +66,7 @@ bool ForEachChunk(Walk *walk, int64_t begin, int64_t end, Visit visit) {
 
 bool ListType(Walk *walk, const Chunk &chunk, uint32_t *type) {
   uint8_t bytes[4];
-  if (chunk.id != kList || chunk.size < 4 || !ReadAt(&walk->file, chunk.payload, bytes, 4))
+  if (chunk.id != kFourCCList || chunk.size < 4 || !ReadAt(&walk->file, chunk.payload, bytes, 4))
     return false;
   *type = U32(bytes);
   return true;
@@ -96,7 +83,7 @@ bool ReadStreamList(Walk *walk, const Chunk &list) {
   const bool read =
       ForEachChunk(walk, list.payload + 4, list.payload + list.size, [&](const Chunk &c) {
         std::vector<uint8_t> bytes;
-        if (c.id == kStrh) {
+        if (c.id == kFourCCStrh) {
           if (c.size < 36) return walk->Fail("has a stream header too short to use");
           if (!ReadPayload(walk, c, &bytes)) return false;
           stream.type = U32(&bytes[0]);
@@ -104,7 +91,7 @@ bool ReadStreamList(Walk *walk, const Chunk &list) {
           stream.scale = U32(&bytes[20]);
           stream.rate = U32(&bytes[24]);
           stream.length = U32(&bytes[32]);
-        } else if (c.id == kStrf) {
+        } else if (c.id == kFourCCStrf) {
           if (!ReadPayload(walk, c, &stream.format)) return false;
         }
         return true;
@@ -120,12 +107,12 @@ bool UseHeaders(Walk *walk) {
   ReferenceAvi &avi = *walk->avi;
   for (size_t i = 0; i < walk->streams.size(); ++i) {
     const StreamHeader &s = walk->streams[i];
-    if (s.type == kVids && walk->videoStream < 0) walk->videoStream = int(i);
-    if (s.type == kAuds && walk->audioStream < 0) walk->audioStream = int(i);
+    if (s.type == kFourCCVids && walk->videoStream < 0) walk->videoStream = int(i);
+    if (s.type == kFourCCAuds && walk->audioStream < 0) walk->audioStream = int(i);
   }
   if (walk->videoStream < 0) return walk->Fail("has no video stream");
   const StreamHeader &video = walk->streams[walk->videoStream];
-  if (video.format.size() < 20 || U32(&video.format[16]) != kTokenVideo)
+  if (video.format.size() < 20 || U32(&video.format[16]) != kFourCCZvnr)
     return walk->Fail(
         "is no reference AVI of a Zelvanoor run (its video is not ZVNR frame tokens)");
   avi.width = int32_t(U32(&video.format[4]));
@@ -160,7 +147,7 @@ bool ReadData(Walk *walk, int64_t begin, int64_t end) {
   return ForEachChunk(walk, begin, end, [&](const Chunk &c) {
     uint32_t type;
     if (ListType(walk, c, &type)) {
-      return type == kRec ? ReadData(walk, c.payload + 4, c.payload + c.size) : true;
+      return type == kFourCCRec ? ReadData(walk, c.payload + 4, c.payload + c.size) : true;
     }
     const int stream = ChunkStream(c.id);
     if (stream == walk->videoStream) {
@@ -182,16 +169,16 @@ bool ReadTopLevel(Walk *walk, int64_t end) {
   return ForEachChunk(walk, 12, end, [&](const Chunk &c) {
     uint32_t type;
     if (!ListType(walk, c, &type)) return true;
-    if (type == kHdrl && !walk->headersRead) {
+    if (type == kFourCCHdrl && !walk->headersRead) {
       const bool read =
           ForEachChunk(walk, c.payload + 4, c.payload + c.size, [&](const Chunk &inner) {
             uint32_t innerType;
-            return !ListType(walk, inner, &innerType) || innerType != kStrl ||
+            return !ListType(walk, inner, &innerType) || innerType != kFourCCStrl ||
                    ReadStreamList(walk, inner);
           });
       return read && UseHeaders(walk);
     }
-    if (type == kMovi) {
+    if (type == kFourCCMovi) {
       if (!walk->headersRead) return walk->Fail("has its frames before its headers");
       return ReadData(walk, c.payload + 4, c.payload + c.size);
     }
@@ -209,7 +196,8 @@ bool ReadReferenceAvi(const std::string &path, ReferenceAvi *avi, std::string *e
   walk.avi = avi;
   if (!OpenFileReader(path, &walk.file)) return walk.Fail("cannot be opened");
   uint8_t head[12];
-  bool read = ReadAt(&walk.file, 0, head, 12) && U32(head) == kRiff && U32(head + 8) == kAvi;
+  bool read =
+      ReadAt(&walk.file, 0, head, 12) && U32(head) == kFourCCRiff && U32(head + 8) == kFourCCAvi;
   if (!read) {
     walk.Fail("is no AVI file");
   } else {
