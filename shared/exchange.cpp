@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "exchange_guard.h"
+#include "spare_slot.h"
 
 namespace {
 
@@ -30,19 +31,113 @@ void AnswerPlainRequest(void *view, HANDLE commandEvent, HANDLE finishEvent, int
   SetEvent(finishEvent);
 }
 
+DWORD MillisecondsLeft(DWORD start, DWORD budget) {
+  const DWORD spent = GetTickCount() - start;
+  return spent < budget ? budget - spent : 0;
+}
+
 // A numbered request: its token is in the guard, safe from a late reply's
-// copy, and the reply carries the number it answers.
-void AnswerNumberedRequest(void *view, HANDLE finishEvent, int32_t bytes,
-                           FetchVideoCallback fetchVideo, ExchangeGuard *guard, LONG serial) {
+// copy, and the reply carries the number it answers. A client that knows the
+// spare slot may get its frame from there, with the reply saying where.
+void AnswerNumberedRequest(ExchangeObjects &server, int32_t bytes, FetchVideoCallback fetchVideo,
+                           LONG serial, DWORD turnStart) {
+  ExchangeGuard *const guard = server.guard;
+  SpareSlot &spare = server.spare;
   const int32_t frame = guard->requestToken;
-  const void *image = RunOffers(guard, frame) ? fetchVideo(frame) : nullptr;
+  const bool offered = RunOffers(guard, frame);
+  const bool knowsSpare = spare.offset && guard->clientSerial == serial;
+  const bool fromSpare =
+      knowsSpare && offered && LendSpareFor(guard, &spare, frame, guard->frameCount);
+  const void *image = fromSpare ? nullptr : offered ? fetchVideo(frame) : nullptr;
   // Its client gave up while the host rendered: it withdrew the request, or a
   // newer one has taken its place and waits for its own turn.
-  if (guard->requestSerial != serial || guard->replySerial == serial) return;
-  if (image) std::memcpy(view, image, uint32_t(bytes));
-  guard->replyStatus = image ? kReplyImage : kReplyNoImage;
+  if (guard->requestSerial != serial || guard->replySerial == serial) {
+    if (fromSpare) ReturnUnreadSpare(&spare);
+    return;
+  }
+  if (image) std::memcpy(server.view, image, uint32_t(bytes));
+  const bool delivered = fromSpare || image;
+  if (knowsSpare) NoteFrameServed(&spare, frame, delivered, guard->frameCount);
+  // Where, what, and then the number they belong to.
+  guard->replySlot = fromSpare ? spare.offset : 0;
+  guard->replyStatus = delivered ? kReplyImage : kReplyNoImage;
   InterlockedExchange(&guard->replySerial, serial);
-  SetEvent(finishEvent);
+  // With a frame to render ahead the server goes on at once; otherwise it
+  // signals and waits for the next request in one call, for the rest of the
+  // turn's poll interval.
+  if (SpareWorkDue(spare)) {
+    SetEvent(server.finishEvent);
+    return;
+  }
+  server.requestSeen =
+      SignalObjectAndWait(server.finishEvent, server.commandEvent,
+                          MillisecondsLeft(turnStart, kServerPollMs), FALSE) == WAIT_OBJECT_0;
+}
+
+bool NumberedPending(const ExchangeGuard *guard) {
+  return guard && guard->requestSerial != guard->replySerial;
+}
+
+enum class Wake { kNumbered, kPlain, kRelease, kNothing };
+
+// What a command the server has just reset stood for. A server without the
+// guard has only plain requests, as ever.
+Wake ClassifyWake(const ExchangeObjects &server) {
+  const ExchangeGuard *guard = server.guard;
+  if (!guard) return Wake::kPlain;
+  if (NumberedPending(guard)) return Wake::kNumbered;
+  if (server.spare.offset && ReadFrameToken(server.view) == kSpareReleasedToken)
+    return Wake::kRelease;
+  // A plain client resets the finish event before it signals: a finish event
+  // still set means nobody waits, and the command was left by a request that
+  // was served before it was signalled. A numbered request may have come
+  // meanwhile.
+  if (WaitForSingleObject(server.finishEvent, 0) == WAIT_OBJECT_0)
+    return NumberedPending(guard) ? Wake::kNumbered : Wake::kNothing;
+  return NumberedPending(guard) ? Wake::kNumbered : Wake::kPlain;
+}
+
+// Renders the frame planned for the spare slot. Into the slot straight away
+// when it is free; otherwise the host renders it now, while the slot's reader
+// still copies or works, and the copy into the slot waits, within this turn
+// and with no call into the host in between (the host's image is good only
+// until then), until that reader is through. A request that comes meanwhile
+// goes first, and the early rendering is lost.
+void RenderAhead(ExchangeObjects &server, int32_t bytes, FetchVideoCallback fetchVideo,
+                 DWORD turnStart) {
+  ExchangeGuard *const guard = server.guard;
+  SpareSlot &spare = server.spare;
+  const int32_t frameCount = guard->frameCount;
+  const int32_t frame = spare.next;
+  const bool free = SpareRenderDue(spare);
+  if (!free) spare.renderedEarly = frame;
+  const void *image = fetchVideo(frame);
+  if (!image) {
+    spare.next = -1;
+    return;
+  }
+  for (;;) {
+    NoteSpareReleases(guard, &spare, frameCount);
+    if (spare.use == SpareSlot::kFree) {
+      if (spare.next == frame)
+        PublishIntoSpare(server.view, guard, &spare, frame, image, bytes, frameCount);
+      return;
+    }
+    // Its command may have been reset with a release's: it is served without
+    // a wait.
+    if (NumberedPending(guard)) {
+      server.requestSeen = true;
+      return;
+    }
+    const DWORD left = MillisecondsLeft(turnStart, kServerPollMs);
+    if (!left || WaitForSingleObject(server.commandEvent, left) != WAIT_OBJECT_0) return;
+    ResetEvent(server.commandEvent);
+    const Wake wake = ClassifyWake(server);
+    if (wake == Wake::kNumbered || wake == Wake::kPlain) {
+      server.requestSeen = true;
+      return;
+    }
+  }
 }
 
 // The guard's view of a client request; false when the serving run cannot
@@ -70,21 +165,28 @@ Outcome StatusOf(const ExchangeGuard *guard) {
   }
 }
 
-// The serving process of a stamped run, opened once per run. One that cannot
-// be opened has ended: its id names no process any more.
-const ServingProcess &WatchServingProcess(const ExchangeObjects &client, const ExchangeGuard *guard,
-                                          LONG stamp) {
-  ServingProcess &watch = client.servingProcess;
-  if (watch.stamp == stamp) return watch;
-  if (watch.process) CloseHandle(watch.process);
-  watch = ServingProcess();
-  watch.stamp = stamp;
+// The stamped run that serves, as this client knows it: its process opened
+// once per run (one that cannot be opened has ended: its id names no process
+// any more), and its spare slot once this client's view is seen to hold it.
+const KnownRun &KnowRun(const ExchangeObjects &client, const ExchangeGuard *guard, LONG stamp) {
+  KnownRun &known = client.knownRun;
+  if (known.stamp == stamp) return known;
+  if (known.process) CloseHandle(known.process);
+  known = KnownRun();
+  known.stamp = stamp;
   const DWORD id = DWORD(guard->servingProcessId);
-  // The id belongs to the stamp only while the stamp is still there.
-  if (guard->serving != stamp) return watch;
-  watch.process = OpenProcess(SYNCHRONIZE, FALSE, id);
-  watch.gone = !watch.process;
-  return watch;
+  const int32_t spareOffset = guard->spareOffset;
+  const int32_t frameBytes = guard->frameImageSize;
+  // What was read belongs to the stamp only while the stamp is still there.
+  if (guard->serving != stamp) return known;
+  known.process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  known.gone = !known.process;
+  MEMORY_BASIC_INFORMATION region = {};
+  if (spareOffset > 0 && spareOffset % 4 == 0 && frameBytes > 0 &&
+      VirtualQuery(client.view, &region, sizeof region) == sizeof region &&
+      uint64_t(region.RegionSize) >= uint64_t(spareOffset) + uint64_t(frameBytes))
+    known.spareOffset = spareOffset;
+  return known;
 }
 
 // Waits for the reply to `serial`, signalling the request in the same call.
@@ -137,7 +239,7 @@ void Withdraw(const ExchangeObjects &client, ExchangeGuard *guard, LONG serial) 
 // A run whose process died has ended: clients that ask after this one learn
 // it without a wait.
 void EndRunOfDeadHost(const ExchangeObjects &client, ExchangeGuard *guard, LONG stamp) {
-  client.servingProcess.gone = true;
+  client.knownRun.gone = true;
   InterlockedCompareExchange(&guard->serving, kNotServing, stamp);
 }
 
@@ -148,30 +250,36 @@ FrameReply AskGuardedRun(const ExchangeObjects &client, ExchangeGuard *guard, in
     if (stamp == kNotServing) return kFrameRunEnded;
     if (!RunCanAnswer(guard, frame, byteCount)) return kFrameRefused;
     HANDLE process = nullptr;
+    int32_t spareOffset = 0;
     if (IsStamped(stamp)) {
-      const ServingProcess &watch = WatchServingProcess(client, guard, stamp);
-      if (watch.gone) return kFrameHostGone;
+      const KnownRun &known = KnowRun(client, guard, stamp);
+      if (known.gone) return kFrameHostGone;
       if (guard->stalledStamp == stamp) return kFrameCapReached;
-      process = watch.process;
+      process = known.process;
+      spareOffset = known.spareOffset;
+      // Rendered ahead while the application worked: no round trip at all.
+      if (spareOffset && TakeSpareFrame(guard, client.view, client.commandEvent, spareOffset, frame,
+                                        output, byteCount))
+        return kFrameDelivered;
     }
 
     const LONG serial = NextSerial(guard->requestSerial);
     guard->requestToken = frame;
+    if (spareOffset) guard->clientSerial = serial;
     InterlockedExchange(&guard->requestSerial, serial);
     // A run that ended or changed after we looked may not have seen the
     // number: the request goes to no run then.
     const Outcome outcome = guard->serving == stamp
                                 ? AwaitReply(client, guard, serial, stamp, process)
                                 : Outcome::kWithdrawn;
-    switch (outcome) {
-      case Outcome::kImage:
-        std::memcpy(output, client.view, uint32_t(byteCount));
-        return kFrameDelivered;
-      case Outcome::kNoImage:
-        return kFrameRefused;
-      default:
-        break;
+    if (outcome == Outcome::kImage) {
+      const LONG slot = spareOffset ? guard->replySlot : 0;
+      if (slot != 0 && slot != spareOffset) return kFrameRefused;
+      std::memcpy(output, static_cast<const uint8_t *>(client.view) + slot, uint32_t(byteCount));
+      if (slot) ReleaseSpare(guard, client.view, client.commandEvent);
+      return kFrameDelivered;
     }
+    if (outcome == Outcome::kNoImage) return kFrameRefused;
     Withdraw(client, guard, serial);
     if (outcome == Outcome::kHostGone) EndRunOfDeadHost(client, guard, stamp);
     if (outcome == Outcome::kCapReached) {
@@ -204,25 +312,51 @@ FrameReply AskPlainServer(const ExchangeObjects &client, const void *input, void
 
 }  // namespace
 
-void ServeFrameRequest(const ExchangeObjects &server, int32_t width, int32_t height,
+void ServeFrameRequest(ExchangeObjects &server, int32_t width, int32_t height,
                        FetchVideoCallback fetchVideo) {
-  void *const view = server.view;
-  const HANDLE commandEvent = server.commandEvent;
-  const HANDLE finishEvent = server.finishEvent;
   ExchangeGuard *const guard = server.guard;
-  // The loop turns again: a client that gave up on this host may ask again.
-  if (guard && guard->stalledStamp != 0) InterlockedExchange(&guard->stalledStamp, 0);
-  if (WaitForSingleObject(commandEvent, kServerPollMs) != WAIT_OBJECT_0) return;
-  // Reset the command before the reply is signalled: a client woken by the
-  // reply may set the command for its next request at once, and a reset after
-  // that would erase the request.
-  ResetEvent(commandEvent);
   const int32_t bytes = FrameImageSize(width, height);
-  const LONG serial = guard ? guard->requestSerial : 0;
-  if (guard && serial != guard->replySerial)
-    AnswerNumberedRequest(view, finishEvent, bytes, fetchVideo, guard, serial);
-  else
-    AnswerPlainRequest(view, commandEvent, finishEvent, bytes, fetchVideo, guard);
+  const DWORD turnStart = GetTickCount();
+  if (guard) {
+    // The loop turns again: a client that gave up on this host may ask again.
+    if (guard->stalledStamp != 0) InterlockedExchange(&guard->stalledStamp, 0);
+    NoteSpareReleases(guard, &server.spare, guard->frameCount);
+  }
+  // Wake-ups that carry no request (a client that read the spare slot, a
+  // command left from a request served already) let the turn go on waiting
+  // for the rest of its poll interval.
+  for (;;) {
+    const bool woken = server.requestSeen || NumberedPending(guard);
+    server.requestSeen = false;
+    if (!woken) {
+      // The frame an in-order reader asks for next is rendered while no
+      // request waits; one that comes meanwhile waits for that render at most.
+      const bool work = guard && SpareWorkDue(server.spare);
+      const DWORD wait = work ? 0 : MillisecondsLeft(turnStart, kServerPollMs);
+      if (WaitForSingleObject(server.commandEvent, wait) != WAIT_OBJECT_0) {
+        if (work) RenderAhead(server, bytes, fetchVideo, turnStart);
+        return;
+      }
+    }
+    // Reset the command before the reply is signalled: a client woken by the
+    // reply may set the command for its next request at once, and a reset
+    // after that would erase the request.
+    ResetEvent(server.commandEvent);
+    switch (ClassifyWake(server)) {
+      case Wake::kNumbered:
+        AnswerNumberedRequest(server, bytes, fetchVideo, guard->requestSerial, turnStart);
+        return;
+      case Wake::kPlain:
+        AnswerPlainRequest(server.view, server.commandEvent, server.finishEvent, bytes, fetchVideo,
+                           guard);
+        return;
+      case Wake::kRelease:
+        NoteSpareReleases(guard, &server.spare, guard->frameCount);
+        break;
+      case Wake::kNothing:
+        break;
+    }
+  }
 }
 
 FrameReply RequestFrame(const ExchangeObjects &client, const void *input, void *output,

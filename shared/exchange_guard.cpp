@@ -23,11 +23,14 @@ void WithdrawPending(ExchangeGuard *guard, HANDLE finishEvent) {
 }  // namespace
 
 void StartGuardedRun(ExchangeGuard *guard, int32_t frameImageSize, int32_t frameCount,
-                     HANDLE finishEvent) {
+                     int32_t spareOffset, HANDLE finishEvent) {
   guard->frameImageSize = frameImageSize;
   guard->frameCount = frameCount;
   guard->servingProcessId = LONG(GetCurrentProcessId());
   guard->stalledStamp = 0;
+  guard->replySlot = 0;
+  guard->spareOffset = spareOffset;
+  InterlockedExchange(&guard->spareFrame, kNoSpareFrame);
   const LONG runCount = NextSerial(guard->runCount);
   guard->runCount = runCount;
   guard->magic = kExchangeGuardMagic;
@@ -42,6 +45,7 @@ void EndGuardedRun(ExchangeGuard *guard, HANDLE finishEvent) {
   // looks for a pending number after clearing it: one of the two sees the
   // other, so no request is left waiting for a run that has gone.
   InterlockedExchange(&guard->serving, kNotServing);
+  InterlockedExchange(&guard->spareFrame, kNoSpareFrame);
   WithdrawPending(guard, finishEvent);
 }
 

@@ -51,9 +51,17 @@ struct ExchangeGuard {
   // requests fail at once instead of waiting the cap again, until the serving
   // loop turns again and clears it.
   volatile LONG stalledStamp;
-  LONG reserved;
+  // The request number of a client that reads replySlot and the spare slot;
+  // a request whose number is not here gets its reply at offset 0.
+  volatile LONG clientSerial;
+  volatile LONG replySlot;      // where the reply's image begins: 0 or spareOffset
+  volatile LONG spareOffset;    // the run's second frame slot in the region, 0: none
+  volatile LONG spareFrame;     // the frame rendered ahead into it, kNoSpareFrame: none
+  volatile LONG spareReleases;  // counts the clients that finished reading it
 };
-static_assert(sizeof(ExchangeGuard) == 48, "the guard record is shared between builds");
+static_assert(sizeof(ExchangeGuard) == 64, "the guard record is shared between builds");
+
+constexpr LONG kNoSpareFrame = -1;
 
 // Request numbers and run counts go round: every step is taken in unsigned
 // arithmetic, and numbers are only ever compared for equality.
@@ -69,8 +77,10 @@ inline bool IsStamped(LONG serving) {
 // run, set up for this run by this process; and its end, after which clients
 // stop asking. Both withdraw a request left pending (status before serial)
 // and signal `finishEvent`, when given, so that its client looks at once.
+// `spareOffset` is where the run's spare frame slot begins in the region (0:
+// the run has none).
 void StartGuardedRun(ExchangeGuard *guard, int32_t frameImageSize, int32_t frameCount,
-                     HANDLE finishEvent);
+                     int32_t spareOffset, HANDLE finishEvent);
 void EndGuardedRun(ExchangeGuard *guard, HANDLE finishEvent);
 
 // Client side: the guard in a mapped view, or null when no server made one.

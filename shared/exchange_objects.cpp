@@ -9,19 +9,19 @@ namespace {
 
 // A mapping of an existing name comes back with its old size: a region left
 // by an earlier run for smaller frames would let every copy overrun the view.
-bool ViewHolds(const void *address, int32_t byteCount) {
+bool ViewHolds(const void *address, int64_t byteCount) {
   MEMORY_BASIC_INFORMATION region = {};
-  if (!address || VirtualQuery(address, &region, sizeof region) == 0) return false;
-  return region.RegionSize >= SIZE_T(uint32_t(byteCount));
+  if (!address || byteCount < 0 || VirtualQuery(address, &region, sizeof region) == 0) return false;
+  return uint64_t(region.RegionSize) >= uint64_t(byteCount);
 }
 
 void *MapWhole(HANDLE mapping) {
   return mapping ? MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr;
 }
 
-HANDLE CreateRegion(const char *name, int32_t byteCount) {
-  return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, DWORD(byteCount),
-                            name);
+HANDLE CreateRegion(const char *name, int64_t byteCount) {
+  return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                            DWORD(uint64_t(byteCount) >> 32), DWORD(byteCount), name);
 }
 
 bool CreateGuard(ExchangeObjects *objects, const ExchangeNames &names) {
@@ -54,11 +54,14 @@ ExchangeSetup CreateExchangeObjects(ExchangeObjects *objects, int32_t width, int
   const ExchangeNames names = ExchangeNamesFor(productWord);
   const int32_t bytes = FrameImageSize(width, height);
   *objects = ExchangeObjects();
-  objects->mapping = CreateRegion(names.memory, bytes);
+  const bool guarded = guarding == ExchangeGuarding::kGuarded;
+  const int32_t spareOffset = guarded ? SpareSlotOffset(bytes) : 0;
+  objects->mapping = CreateRegion(names.memory, RegionBytes(bytes, spareOffset));
   objects->view = MapWhole(objects->mapping);
   if (!objects->view || !ViewHolds(objects->view, bytes)) return ExchangeSetup::kRegionFailed;
-  if (guarding == ExchangeGuarding::kGuarded && !CreateGuard(objects, names))
-    return ExchangeSetup::kRegionFailed;
+  if (ViewHolds(objects->view, RegionBytes(bytes, spareOffset)))
+    objects->spare.offset = spareOffset;
+  if (guarded && !CreateGuard(objects, names)) return ExchangeSetup::kRegionFailed;
 
   // Both events are manual-reset, each reset by the side that waits on it;
   // the finish event starts signalled, as after a reply.
@@ -70,7 +73,7 @@ ExchangeSetup CreateExchangeObjects(ExchangeObjects *objects, int32_t width, int
   // The run starts once the finish event exists: starting may have to wake a
   // client that an earlier run left waiting.
   if (objects->guard) {
-    StartGuardedRun(objects->guard, bytes, frameCount, objects->finishEvent);
+    StartGuardedRun(objects->guard, bytes, frameCount, objects->spare.offset, objects->finishEvent);
     objects->ownsRun = true;
   }
   return ExchangeSetup::kReady;
@@ -106,7 +109,7 @@ void CloseExchangeObjects(ExchangeObjects *objects) {
     if (objects->ownsRun) EndGuardedRun(objects->guard, objects->finishEvent);
     UnmapViewOfFile(objects->guard);
   }
-  if (objects->servingProcess.process) CloseHandle(objects->servingProcess.process);
+  if (objects->knownRun.process) CloseHandle(objects->knownRun.process);
   if (objects->guardMapping) CloseHandle(objects->guardMapping);
   if (objects->mutex) CloseHandle(objects->mutex);
   if (objects->commandEvent) CloseHandle(objects->commandEvent);

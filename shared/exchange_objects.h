@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "exchange_guard.h"
+#include "spare_slot.h"
 
 constexpr char kProductWord[] = "Zelvanoor";
 
@@ -27,14 +28,15 @@ ExchangeNames ExchangeNamesFor(const char *productWord);
 // The names every build of the product uses: "ZelvanoorMemory", ...
 const ExchangeNames &ProductExchangeNames();
 
-// What a client knows of the process that serves a stamped run: opened once
-// per run, so that a request can wait for that process's death without an
-// extra kernel call. The client role keeps it current under the exchange
-// mutex.
-struct ServingProcess {
-  LONG stamp = 0;            // the run it belongs to (0: none yet)
+// What a client knows of the stamped run that serves, learnt once per run so
+// that a request needs no extra call for it: the serving process, whose death
+// the client waits for too, and the run's spare frame slot. The client role
+// keeps it current under the exchange mutex.
+struct KnownRun {
+  LONG stamp = 0;            // the run it describes (0: none yet)
   HANDLE process = nullptr;  // SYNCHRONIZE access, null when it could not be opened
   bool gone = false;         // the process has ended, or did before it could be opened
+  int32_t spareOffset = 0;   // the spare slot, when this client's view holds it; else 0
 };
 
 // One side's handles. The five of the plain handshake, and the guard beside
@@ -50,10 +52,14 @@ struct ExchangeObjects {
   // server that made it, set up for its run.
   ExchangeGuard *guard = nullptr;
   bool ownsRun = false;  // the server's: its close ends the guarded run
+  // The server's: its spare frame slot, and whether the wait that followed
+  // its last reply already saw the next request.
+  SpareSlot spare;
+  bool requestSeen = false;
   // The client's: how long it waits for a host that is alive but does not
-  // answer, and the serving process as it last saw it.
+  // answer, and the run that serves as it last saw it.
   DWORD hostWaitCapMs = 0;
-  mutable ServingProcess servingProcess;
+  mutable KnownRun knownRun;
 
   bool complete() const { return mapping && view && commandEvent && finishEvent && mutex; }
 };
@@ -62,9 +68,10 @@ enum class ExchangeSetup { kReady, kRegionFailed, kSignalsFailed };
 enum class ExchangeGuarding { kGuarded, kPlainOnly };
 
 // Server: creates the region for frames of width x height (refusing one of
-// that name left too small by an earlier run), with kGuarded the guard set up
-// for a run of frameCount frames, then the events and the mutex, all created
-// before any is judged. On failure the objects made so far stay in *objects
+// that name left too small by an earlier run), with kGuarded room for the
+// spare frame slot after the first (a region left without that room by an
+// earlier run serves without it) and the guard set up for a run of frameCount
+// frames, then the events and the mutex. On failure the objects made so far stay in *objects
 // for the caller to close in its own order.
 ExchangeSetup CreateExchangeObjects(ExchangeObjects *objects, int32_t width, int32_t height,
                                     int32_t frameCount,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "frame_image.h"
 #include "host_interface.h"
 #include "prepared_frames.h"
 
@@ -22,9 +23,14 @@ double servingStart;
 double cpuAtServing;
 CallCounts turnStart;
 
+// A prepared image, with the frame's own index in its first bytes (when its
+// first row has room for them), so that a client can tell every frame of a
+// long project from every other.
 void *__cdecl FetchVideo(int32_t frame) {
   servedThisTurn = true;
-  return const_cast<uint8_t *>(frames.image(frame % project.prepared));
+  auto *image = const_cast<uint8_t *>(frames.image(frame % project.prepared));
+  if (project.width * 3 >= 4) WriteFrameToken(image, frame);
+  return image;
 }
 
 void *__cdecl FetchAudio(int32_t start, int32_t length, int32_t *delivered) {
@@ -56,13 +62,17 @@ void __cdecl ReportProgress(int32_t position, int32_t total) {
   const CallCounts now = CurrentCallCounts();
   const CallCounts turn = Difference(now, turnStart);
   turnStart = now;
-  if (!servedThisTurn) {
+  // A turn that only waited in vain is idle; one that rendered nothing but
+  // took a client's release still did the exchange's work.
+  const bool served = servedThisTurn;
+  servedThisTurn = false;
+  if (!served && turn.kernelObjectCalls() <= 1) {
     ++report.idleTurns;
     return;
   }
-  servedThisTurn = false;
   for (int kind = 0; kind < kCallKinds; ++kind)
     report.perFrameCalls.calls[kind] += turn.calls[kind];
+  if (!served) return;
   ++report.frames;
   if (report.frames == control->watchFrom) report.privateBytesEarly = PrivateBytes();
   if (control->watchFrom && report.frames > control->watchFrom)

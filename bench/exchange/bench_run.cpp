@@ -17,6 +17,7 @@
 #include "exchange.h"
 #include "idle_cost.h"
 #include "raw_exchange.h"
+#include "render_overlap.h"
 #include "report.h"
 #include "step_probe.h"
 #include "vfw_path.h"
@@ -35,6 +36,7 @@ constexpr int kLatencyFrames = 10000;
 constexpr int kWatchFrom = 200;  // memory is compared between this frame and the last
 constexpr double kIdleSeconds = 10;
 constexpr int32_t kProjectFrames = 4;          // distinct frames served and cycled through
+constexpr int32_t kRandomFrames = 300;         // frames drawn from at random
 constexpr int32_t kLongProjectFrames = 18000;  // ten minutes at 29.97 fps
 
 void Progress(const char *what) {
@@ -171,30 +173,54 @@ void MeasureLatency(PongPartner *pong, Figures *figures) {
     figures->calls.push_back({"roles of shared/: server", server.server, 3});
   }
   {
+    // Every request a round trip: frames drawn at random are never waiting
+    // in the spare slot.
+    Samples samples;
+    ExchangeServer server;
+    server.order = kRandom;
+    const bool serving = StartExchangeServer(&server, 1, 1, 0, kServerShared, kRandomFrames);
+    while (serving && int(samples.a.size()) < kLatencyFrames) {
+      PingPongBatch(pong, 200, &samples.pingPong);
+      ExchangeBatch(&server, 500, &samples.a);
+    }
+    StopExchangeServer(&server);
+    figures->latency.push_back({"roles of shared/, at random", Summarize(samples.a),
+                                Summarize(samples.pingPong), serving && server.ok});
+    figures->calls.push_back({"roles of shared/ at random: client", server.client, 5});
+    figures->calls.push_back({"roles of shared/ at random: server", server.server, 3});
+  }
+  for (bool random : {false, true}) {
     Samples samples;
     HostProject project;
     project.width = 1;
     project.height = 1;
+    project.frames = random ? kRandomFrames : kProjectFrames;
     HostProcess host;
     host.control = nullptr;
     VfwClient client;
-    client.watchFrom = kWatchFrom;
+    client.watchFrom = random ? 0 : kWatchFrom;
+    client.random = random;
     bool open = StartHost(&host, project, TempFolder() + "zvbench-1x1.avi");
     if (open) {
-      host.control->watchFrom = kWatchFrom;
-      open = OpenVfwClient(&client, host.path.c_str(), 1, 1, kProjectFrames);
+      host.control->watchFrom = client.watchFrom;
+      open = OpenVfwClient(&client, host.path.c_str(), 1, 1, project.frames);
     }
-    while (open && int(samples.a.size()) < total) {
+    while (open && int(samples.a.size()) < (random ? kLatencyFrames : total)) {
       PingPongBatch(pong, 200, &samples.pingPong);
       DecompressBatch(&client, 500, &samples.a);
     }
     CloseVfwClient(&client);
     StopHost(&host);
     DeleteFileA(host.path.c_str());
-    figures->latency.push_back({"ICDecompress (codec driver)", Summarize(samples.a),
-                                Summarize(samples.pingPong), open && client.decompressOk});
-    figures->calls.push_back({"ICDecompress: client (codec)", client.decompress, 5});
-    figures->calls.push_back({"ICDecompress: server (plug-in)", host.report, 3});
+    figures->latency.push_back({random ? "ICDecompress, at random" : "ICDecompress (codec driver)",
+                                Summarize(samples.a), Summarize(samples.pingPong),
+                                open && client.decompressOk});
+    figures->calls.push_back(
+        {random ? "ICDecompress at random: client" : "ICDecompress: client (codec)",
+         client.decompress, 5});
+    figures->calls.push_back(
+        {random ? "ICDecompress at random: server" : "ICDecompress: server (plug-in)", host.report,
+         3});
   }
   figures->watchedFrames = kLatencyFrames;
 }
@@ -233,6 +259,9 @@ int RunBenchmark(int argc, char **argv) {
   MeasureLatency(&pong, &figures);
   figures.calls.push_back({"AVIStreamGetFrame: client, 1080p", getFrameCalls, 5});
   StopPongPartner(&pong);
+
+  Progress("rendering and working: R ms per frame in the host, E ms in the client");
+  figures.overlap = MeasureOverlap();
 
   Progress("cost of single calls");
   figures.callCosts = MeasureCallCosts(2000);

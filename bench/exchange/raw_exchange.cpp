@@ -12,31 +12,60 @@
 
 namespace {
 
-constexpr int32_t kPreparedFrames = 4;
 constexpr int kWarmUpFrames = 20;
 
 PreparedFrames prepared;
+Control *serveControl;
 bool servedThisTurn;
 
+// A prepared image, with the frame's own index in its first bytes (when its
+// first row has room for them), so that a client can tell every frame of a
+// long run from every other.
 void *__cdecl FetchPrepared(int32_t frame) {
   servedThisTurn = true;
-  return const_cast<uint8_t *>(prepared.image(frame));
+  const LONG renderMs = serveControl->renderMs;
+  if (renderMs > 0) Sleep(DWORD(renderMs));
+  auto *image = const_cast<uint8_t *>(prepared.image(frame));
+  if (prepared.width * 3 >= 4) WriteFrameToken(image, frame);
+  return image;
+}
+
+int32_t NextToken(ExchangeServer *server) {
+  switch (server->order) {
+    case kRandom:
+      server->seed = server->seed * 1103515245u + 12345u;
+      return int32_t((server->seed >> 8) % uint32_t(server->frames));
+    case kInOrder:
+      return server->next++ % server->frames;
+    case kCycle:
+      break;
+  }
+  return server->next++ % kCycleFrames;
 }
 
 void AddCalls(CallCounts *sum, const CallCounts &add) {
   for (int kind = 0; kind < kCallKinds; ++kind) sum->calls[kind] += add.calls[kind];
 }
 
-// One request; counts it into `report` and watches memory from `watchFrom` on.
+// One request and the client's work after it; counts the request into
+// `report` and watches memory from `watchFrom` on.
 double TimedRequest(ExchangeServer *server, int32_t token, int watchFrom, bool counted) {
   const int32_t bytes = int32_t(server->output.size());
   const CallCounts before = CurrentCallCounts();
   const double start = NowSeconds();
-  RequestFrame(server->objects, &token, server->output.data(), bytes);
-  const double seconds = NowSeconds() - start;
+  const FrameReply reply = RequestFrame(server->objects, &token, server->output.data(), bytes);
   const CallCounts request = Difference(CurrentCallCounts(), before);
+  const double requested = NowSeconds();
+  if (server->workMs) Sleep(server->workMs);
+  const double seconds = NowSeconds() - start;
+  if (counted && server->workMs) {
+    server->requestTimes.push_back(requested - start);
+    server->workTimes.push_back(seconds - (requested - start));
+  }
   // The index bytes at the start of the image name the frame that came.
-  if (server->width * 3 >= 4 && ReadFrameToken(server->output.data()) != token) server->ok = false;
+  if (reply != kFrameDelivered ||
+      (server->width * 3 >= 4 && ReadFrameToken(server->output.data()) != token))
+    server->ok = false;
   if (!counted) return seconds;
   RoleReport &client = server->client;
   AddCalls(&client.perFrameCalls, request);
@@ -48,16 +77,19 @@ double TimedRequest(ExchangeServer *server, int32_t token, int watchFrom, bool c
 }
 
 const char *PrefixOf(int variant) {
-  return variant == kServerShared ? "Zelvanoor" : "ZvBenchPlain";
+  static const char *const prefixes[] = {"Zelvanoor", "ZvBenchPlain", "ZvBenchWithoutSpare"};
+  return prefixes[variant];
 }
 
 const char *ControlOf(int variant) {
-  return variant == kServerShared ? kControlName : "ZvBenchPlainControl";
+  static const char *const names[] = {kControlName, "ZvBenchPlainControl",
+                                      "ZvBenchWithoutSpareControl"};
+  return names[variant];
 }
 
 // The server role with the contract's steps and nothing else: one wait, the
 // reset of the command, the host call, the copy, the finish signal.
-void ServeContractSteps(const ExchangeObjects &server, int32_t width, int32_t height,
+void ServeContractSteps(ExchangeObjects &server, int32_t width, int32_t height,
                         FetchVideoCallback fetchVideo) {
   if (WaitForSingleObject(server.commandEvent, kServerPollMs) != WAIT_OBJECT_0) return;
   ResetEvent(server.commandEvent);
@@ -70,17 +102,24 @@ void ServeContractSteps(const ExchangeObjects &server, int32_t width, int32_t he
 
 int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   Control *control = OpenControl(ControlOf(variant));
-  if (!control) return 1;
-  prepared = PrepareFrames(width, height, frames);
+  if (!control || variant < kServerShared || variant > kServerSharedWithoutSpare) return 1;
+  serveControl = control;
+  prepared = PrepareFrames(width, height, kCycleFrames);
   // The shared roles number their requests through the guard, as the plug-in
   // and the codec do; the contract-steps copy keeps the plain handshake.
   ExchangeObjects objects;
+  const bool shared = variant != kServerContract;
   const ExchangeGuarding guarding =
-      variant == kServerShared ? ExchangeGuarding::kGuarded : ExchangeGuarding::kPlainOnly;
+      shared ? ExchangeGuarding::kGuarded : ExchangeGuarding::kPlainOnly;
   if (CreateExchangeObjects(&objects, width, height, frames, guarding, PrefixOf(variant)) !=
       ExchangeSetup::kReady)
     return 1;
-  const auto serve = variant == kServerShared ? &ServeFrameRequest : &ServeContractSteps;
+  if (variant == kServerSharedWithoutSpare) {
+    // Before any client has looked: it finds a run without the slot.
+    objects.spare.offset = 0;
+    objects.guard->spareOffset = 0;
+  }
+  const auto serve = shared ? &ServeFrameRequest : &ServeContractSteps;
   RoleReport &report = control->report;
   const double cpuStart = ProcessCpuSeconds(GetCurrentProcess());
   const double wallStart = NowSeconds();
@@ -91,11 +130,16 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
     servedThisTurn = false;
     const CallCounts before = CurrentCallCounts();
     serve(objects, width, height, FetchPrepared);
+    const CallCounts turn = Difference(CurrentCallCounts(), before);
+    // A turn that only waited in vain is idle; one that rendered nothing but
+    // took a client's release still did the exchange's work.
     if (!servedThisTurn) {
-      ++report.idleTurns;
+      if (turn.kernelObjectCalls() <= 1)
+        ++report.idleTurns;
+      else
+        AddCalls(&report.perFrameCalls, turn);
       continue;
     }
-    const CallCounts turn = Difference(CurrentCallCounts(), before);
     AddCalls(&report.perFrameCalls, turn);
     ++report.frames;
     if (report.frames == control->watchFrom) report.privateBytesEarly = PrivateBytes();
@@ -111,35 +155,39 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
 }
 
 bool StartExchangeServer(ExchangeServer *server, int32_t width, int32_t height, int watchFrom,
-                         int variant) {
+                         int variant, int32_t frames) {
   server->variant = variant;
   server->width = width;
   server->height = height;
+  server->frames = frames;
   server->control = CreateControl(&server->controlMapping, ControlOf(variant));
   server->control->watchFrom = watchFrom ? watchFrom + kWarmUpFrames : 0;
   char arguments[64];
-  std::snprintf(arguments, sizeof arguments, "serve %d %d %d %d", width, height, kPreparedFrames,
-                variant);
+  std::snprintf(arguments, sizeof arguments, "serve %d %d %d %d", width, height, frames, variant);
   server->process = StartRole(arguments);
   if (!server->process || !WaitForFlag(&server->control->ready, 60000)) return false;
   server->objects = OpenExchangeObjects(PrefixOf(variant));
   if (!server->objects.complete()) return false;
-  if (variant == kServerShared && !UsableGuard(server->objects.guard)) return false;
+  if (variant != kServerContract && !UsableGuard(server->objects.guard)) return false;
   server->output.assign(size_t(FrameImageSize(width, height)), 0);
-  for (int i = 0; i < kWarmUpFrames; ++i)
-    TimedRequest(server, server->next++ % kPreparedFrames, 0, false);
+  for (int i = 0; i < kWarmUpFrames; ++i) TimedRequest(server, NextToken(server), 0, false);
   return true;
+}
+
+void SetRenderMs(ExchangeServer *server, DWORD renderMs) {
+  if (server->control) InterlockedExchange(&server->control->renderMs, LONG(renderMs));
 }
 
 void ExchangeBatch(ExchangeServer *server, int frames, std::vector<double> *samples) {
   const int watchFrom = server->control->watchFrom ? server->control->watchFrom - kWarmUpFrames : 0;
   for (int i = 0; i < frames; ++i)
-    samples->push_back(TimedRequest(server, server->next++ % kPreparedFrames, watchFrom, true));
+    samples->push_back(TimedRequest(server, NextToken(server), watchFrom, true));
 }
 
 void StopExchangeServer(ExchangeServer *server) {
-  const int32_t last = (server->next - 1) % kPreparedFrames;
-  if (server->objects.complete() &&
+  // The whole of the last image, beyond its index bytes.
+  const int32_t last = (server->next - 1) % kCycleFrames;
+  if (server->order == kCycle && server->objects.complete() &&
       !IsDemoFrame(server->output.data(), last, server->width, server->height))
     server->ok = false;
   if (server->control && server->control->watchFrom)

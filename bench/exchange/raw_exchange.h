@@ -12,10 +12,24 @@
 enum ServerVariant {
   kServerShared = 0,    // ServeFrameRequest of shared/, on the real names, with the guard
   kServerContract = 1,  // a copy with the contract's steps only, on private names
+  // ServeFrameRequest of shared/ with the guard but without the spare slot, on
+  // private names: the exchange as it was before frames were rendered ahead.
+  kServerSharedWithoutSpare = 2,
 };
 
+// How a client walks the run's frames.
+enum FrameOrder {
+  kCycle,    // 0 .. 3 again and again (the earlier blocks)
+  kInOrder,  // 0, 1, 2, ... through all of the run's frames, then again
+  kRandom,   // drawn at random among them
+};
+
+// The run's frames for kCycle: as many as the serving process prepares.
+constexpr int32_t kCycleFrames = 4;
+
 // Role side: creates the objects as the plug-in does and serves prepared
-// frames until the control block says stop.
+// frames of a run of `frames` frames until the control block says stop; each
+// frame takes the control block's renderMs.
 int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant);
 
 struct ExchangeServer {
@@ -26,7 +40,13 @@ struct ExchangeServer {
   Control *control = nullptr;
   ExchangeObjects objects;  // the client's handles
   std::vector<uint8_t> output;
+  int32_t frames = kCycleFrames;  // the run's frames
+  FrameOrder order = kCycle;
+  DWORD workMs = 0;  // the client's own work after each frame, timed with it
+  // With work: each frame's time in RequestFrame and in the work, apart.
+  std::vector<double> requestTimes, workTimes;
   int32_t next = 0;
+  uint32_t seed = 1;
   bool ok = true;     // every frame arrived with the index it was asked for
   RoleReport client;  // this process
   RoleReport server;  // filled by StopExchangeServer
@@ -35,7 +55,9 @@ struct ExchangeServer {
 // Starts a serving process for the size; the memory and allocation watch of
 // both sides starts after `watchFrom` frames (0: no watch).
 bool StartExchangeServer(ExchangeServer *server, int32_t width, int32_t height, int watchFrom,
-                         int variant = kServerShared);
-// Appends the time of each of `frames` requests.
+                         int variant = kServerShared, int32_t frames = kCycleFrames);
+// How long the serving process takes for each frame from now on.
+void SetRenderMs(ExchangeServer *server, DWORD renderMs);
+// Appends the time of each of `frames` requests (with the client's work).
 void ExchangeBatch(ExchangeServer *server, int frames, std::vector<double> *samples);
 void StopExchangeServer(ExchangeServer *server);

@@ -78,6 +78,34 @@ void PrintSteps(const Figures &figures) {
   }
 }
 
+void PrintOverlap(const std::vector<OverlapRow> &rows) {
+  std::printf(
+      "\nRendering and working: the host renders R ms per frame, the client works E ms on each\n"
+      "(roles of shared/, %d frames timed per row and way, each checked; without: the same\n"
+      "exchange without the spare slot, in the same batches; noise: the widest spread\n"
+      "(max - min) / median of either's batch figures; request, work: medians per frame\n"
+      "with the slot, in ms)\n"
+      "                          fps  x 1/(R+E) x 1/max(R,E)  without  x without  noise  "
+      "request   work\n",
+      rows.empty() ? 0 : rows.front().frames);
+  int32_t width = 0;
+  for (const OverlapRow &row : rows) {
+    if (row.width != width) {
+      width = row.width;
+      std::printf("%d x %d\n", row.width, row.height);
+    }
+    const double turns = 1000.0 / (row.renderMs + row.workMs);
+    const double overlap = 1000.0 / (row.renderMs > row.workMs ? row.renderMs : row.workMs);
+    char name[40];
+    std::snprintf(name, sizeof name, "R %2d, E %2d, %s", row.renderMs, row.workMs,
+                  row.random ? "at random" : "in order");
+    std::printf("  %-22s %6.1f %9.2f %11.2f %8.1f %9.2f %5.0f%% %8.2f %6.2f%s\n", name, row.fps,
+                row.fps / turns, row.fps / overlap, row.withoutFps,
+                row.withoutFps > 0 ? row.fps / row.withoutFps : 0, 100 * row.noise, row.requestMs,
+                row.workTookMs, row.ok ? "" : "  (FAILED: a frame was wrong or missing)");
+  }
+}
+
 void PrintWriting(const WritingFigures &writing) {
   std::printf(
       "\nWriting the reference AVI: %d frames (640 x 360, 29.97 fps) with 48 kHz stereo "
@@ -122,16 +150,20 @@ void PrintFigures(const Figures &figures) {
   }
 
   std::printf(
-      "\nCalls per frame (counted at the import tables)   ours  plat  contract  "
+      "\nCalls per frame (counted at the import tables)   ours  plat     plain  "
       "wait  set reset rel other  query alloc\n");
   for (const CallsRow &row : figures.calls) PrintCalls(row);
-  std::printf("  (any two-process design needs 2 per side: one signal, one wait)\n");
+  std::printf(
+      "  (plain: what the plain handshake takes; any two-process design needs 2 per side:\n"
+      "  one signal, one wait; SignalObjectAndWait counts as one wait)\n");
   std::printf("\nCost of one call alone (one process, nobody woken), median\n");
   for (const CallCost &cost : figures.callCosts)
     std::printf("  %-48s %7.2f us\n", cost.name.c_str(), Us(cost.medianSeconds));
 
   std::printf("\nAllocation across %d frames\n", figures.watchedFrames);
   for (const CallsRow &row : figures.calls) PrintWatch(row, figures.watchedFrames);
+
+  PrintOverlap(figures.overlap);
 
   PrintSteps(figures);
 

@@ -7,6 +7,7 @@
 #include "call_cost.h"
 #include "clock.h"
 #include "idle_cost.h"
+#include "render_overlap.h"
 #include "roles.h"
 #include "step_probe.h"
 #include "writing_speed.h"
@@ -41,6 +42,7 @@ struct Figures {
   std::vector<SizeFigures> sizes;
   std::vector<LatencyRow> latency;
   std::vector<CallsRow> calls;  // also carry the allocation watch
+  std::vector<OverlapRow> overlap;
   int watchedFrames = 0;
   ProbeRun steps[4];     // 1x1 contract, 1x1 with check, 1080p contract, 1080p with check
   IdleRun idle;          // server: the plug-in in a host; client: the client role

@@ -24,10 +24,11 @@ struct RoleReport {
 };
 
 struct Control {
-  volatile LONG ready;  // set by the role once it works
-  volatile LONG stop;   // set by the parent
-  volatile LONG done;   // set by the role after writing its report
-  int32_t watchFrom;    // frame at which the memory watch begins
+  volatile LONG ready;     // set by the role once it works
+  volatile LONG stop;      // set by the parent
+  volatile LONG done;      // set by the role after writing its report
+  int32_t watchFrom;       // frame at which the memory watch begins
+  volatile LONG renderMs;  // a serving role's time for each frame
   RoleReport report;
 };
 

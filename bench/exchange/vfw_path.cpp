@@ -63,7 +63,11 @@ bool OpenVfwClient(VfwClient *client, const char *aviPath, int32_t width, int32_
 
 void DecompressBatch(VfwClient *client, int frames, std::vector<double> *samples) {
   for (int i = 0; i < frames; ++i) {
-    const int32_t token = client->nextDecompress++ % client->frames;
+    int32_t token = client->nextDecompress++ % client->frames;
+    if (client->random) {
+      client->seed = client->seed * 1103515245u + 12345u;
+      token = int32_t((client->seed >> 8) % uint32_t(client->frames));
+    }
     const CallCounts before = CurrentCallCounts();
     const double start = NowSeconds();
     const DWORD result =

@@ -13,7 +13,9 @@
 
 struct VfwClient {
   int32_t width = 0, height = 0;
-  int32_t frames = 0;  // distinct frames to cycle through (a cached frame would cost nothing)
+  int32_t frames = 0;   // distinct frames to cycle through (a cached frame would cost nothing)
+  bool random = false;  // ICDecompress: frames drawn at random instead
+  uint32_t seed = 1;
   HIC codec = nullptr;
   BITMAPINFOHEADER input = {}, output = {};
   std::vector<uint8_t> image;

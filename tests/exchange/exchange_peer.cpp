@@ -3,17 +3,23 @@
 // (opens the objects as a codec instance does and asks for frames).
 //
 //   exchange_peer server WIDTH HEIGHT READY_EVENT STOP_EVENT [SLOW_FRAME SLOW_MS]
+//   exchange_peer guarded-server WIDTH HEIGHT FRAMES RENDER_MS READY_EVENT STOP_EVENT
 //   exchange_peer client WIDTH HEIGHT FRAME[,FRAME...] [ROUNDS [PAUSE_MS]]
+//   exchange_peer replies WIDTH HEIGHT FRAME[,FRAME...] [ROUNDS [PAUSE_MS]]
 //
-// A FRAME may be a range FIRST-LAST; PAUSE_MS is the client's own work after
-// each frame.
-// The client prints one line per request, as soon as it has the answer:
-//   "frame K: RESULT CONTENT at TICK after MS ms"
-// RESULT is what RequestFrame returned (delivered, refused, unanswered,
-// run-ended, host-gone, cap-reached), CONTENT what the buffer holds (exact,
-// unchanged, black, wrong-N), TICK the system's GetTickCount when the answer
-// came and MS how long the request took. It exits with 0 when every frame came
-// back exact, 1 when one did not, 3 when no run holds the objects.
+// "server" serves with the plain handshake only; "guarded-server" serves a
+// run of FRAMES frames with the guard, as the plug-in does, takes RENDER_MS
+// for every frame and prints "fetched K" for every frame it renders.
+//
+// A FRAME may be a range FIRST-LAST (also downwards); PAUSE_MS is the
+// client's own work after each frame. The client prints one line per request,
+// as soon as it has the answer: "frame K: CONTENT", where CONTENT is what the
+// buffer holds (exact, unchanged, black, wrong-N). As "replies" it prints
+// "frame K: RESULT CONTENT at TICK after MS ms" instead: RESULT is what
+// RequestFrame returned (delivered, refused, unanswered, run-ended, host-gone,
+// cap-reached), TICK the system's GetTickCount when the answer came and MS how
+// long the request took. It exits with 0 when every frame came back exact, 1
+// when one did not, 3 when no run holds the objects.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,24 +40,41 @@ int32_t slowFrame = -1;
 DWORD slowMs;
 std::vector<uint8_t> serverImage;
 
+bool logFetches;
+
 void *__cdecl FetchDemoFrame(int32_t frame) {
-  if (frame == slowFrame) Sleep(slowMs);
+  if (logFetches) {
+    std::printf("fetched %d\n", int(frame));
+    std::fflush(stdout);
+  }
+  if (slowMs && (slowFrame < 0 || frame == slowFrame)) Sleep(slowMs);
   RenderDemoFrame(frame, serverWidth, serverHeight, serverImage.data());
   return serverImage.data();
 }
 
-int RunServer(int argc, char **argv) {
-  if (argc < 6) return 2;
+// argv[2..3] the size, then (guarded) the frame count and render time, then
+// the two events.
+int RunServer(int argc, char **argv, bool guarded) {
+  if (argc < (guarded ? 8 : 6)) return 2;
   serverWidth = std::atoi(argv[2]);
   serverHeight = std::atoi(argv[3]);
-  if (argc >= 8) {
+  int32_t frameCount = 0;
+  char **events = argv + 4;
+  if (guarded) {
+    frameCount = std::atoi(argv[4]);
+    slowMs = DWORD(std::atoi(argv[5]));
+    logFetches = true;
+    events = argv + 6;
+  } else if (argc >= 8) {
     slowFrame = std::atoi(argv[6]);
     slowMs = DWORD(std::atoi(argv[7]));
   }
   serverImage.resize(size_t(FrameImageSize(serverWidth, serverHeight)));
-  ExchangeObjects objects = CreateServerObjects(serverWidth, serverHeight);
-  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, argv[4]);
-  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, argv[5]);
+  ExchangeObjects objects = CreateServerObjects(
+      serverWidth, serverHeight,
+      guarded ? ExchangeGuarding::kGuarded : ExchangeGuarding::kPlainOnly, frameCount);
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, events[0]);
+  HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, events[1]);
   if (!objects.complete() || !ready || !stop) return 3;
   SetEvent(ready);
   while (WaitForSingleObject(stop, 0) != WAIT_OBJECT_0)
@@ -67,7 +90,11 @@ std::vector<int32_t> ParseFrames(const char *list) {
     const int32_t first = int32_t(std::strtol(p, &end, 10));
     int32_t last = first;
     if (*end == '-' && end != p) last = int32_t(std::strtol(end + 1, &end, 10));
-    for (int32_t frame = first; frame <= last; ++frame) frames.push_back(frame);
+    const int32_t step = last < first ? -1 : 1;
+    for (int32_t frame = first;; frame += step) {
+      frames.push_back(frame);
+      if (frame == last) break;
+    }
     p = *end == ',' ? end + 1 : end + std::strlen(end);
   }
   return frames;
@@ -149,9 +176,10 @@ int RunClient(int argc, char **argv, bool withReplies) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "server") == 0) return RunServer(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "server") == 0) return RunServer(argc, argv, false);
+  if (argc >= 2 && std::strcmp(argv[1], "guarded-server") == 0) return RunServer(argc, argv, true);
   if (argc >= 2 && std::strcmp(argv[1], "client") == 0) return RunClient(argc, argv, false);
   if (argc >= 2 && std::strcmp(argv[1], "replies") == 0) return RunClient(argc, argv, true);
-  std::fprintf(stderr, "usage: exchange_peer server|client|replies ...\n");
+  std::fprintf(stderr, "usage: exchange_peer server|guarded-server|client|replies ...\n");
   return 2;
 }

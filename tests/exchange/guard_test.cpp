@@ -199,7 +199,7 @@ TEST(ExchangeGuard, RequestPendingAcrossARunBoundaryIsAnsweredByTheNextRun) {
   ASSERT_TRUE(RequestPending(run.guard, ScaledWait(30000))) << client.output();
   InterlockedExchange(&run.guard->serving, kNotServing);
 
-  StartGuardedRun(run.guard, FrameImageSize(kWidth, kHeight), kFrames, run.objects.finishEvent);
+  StartGuardedRun(run.guard, FrameImageSize(kWidth, kHeight), kFrames, 0, run.objects.finishEvent);
   GuardedServer server(run);
   ASSERT_TRUE(client.wait(ScaledWait(30000)));
   EXPECT_EQ(client.exitCode(), 0u) << client.output();

@@ -29,8 +29,9 @@ TEST(SlowHost, LateRepliesNeverReachTheWrongClient) {
   // Every thread of every client asks for frames nobody else asks for.
   NamedEvent start("zvstress-start");
   const char *lists[kClients] = {"--list 20,21,22,23", "--list 40,41,42,43"};
-  // A call waits at most for every caller's render, its own included.
-  const DWORD bound = kClients * kThreadsPerClient * kRenderMs + ScaledWait(3000);
+  // A call waits at most for every caller's render, its own included, and for
+  // one frame rendered ahead for a caller that read in order.
+  const DWORD bound = (kClients * kThreadsPerClient + 1) * kRenderMs + ScaledWait(3000);
   std::vector<std::unique_ptr<StressClient>> clients;
   for (int i = 0; i < kClients; ++i)
     clients.push_back(std::make_unique<StressClient>(
