@@ -8,14 +8,6 @@
 
 namespace {
 
-// Bytes that can be read from the start of the view: the mapping is never
-// larger than the pages of its view.
-SIZE_T ViewBytes(const void *view) {
-  MEMORY_BASIC_INFORMATION region;
-  if (VirtualQuery(view, &region, sizeof region) != sizeof region) return 0;
-  return region.RegionSize;
-}
-
 // A ZVNR output receives the tokens themselves. The output format learns
 // their size only when they were copied.
 LRESULT PassThrough(const ICDECOMPRESS &frame) {
@@ -77,7 +69,7 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   // getting the frame leaves it black.
   if (!HoldsToken(frame->lpbiInput)) return NoFrame(*frame, bytes, ICERR_BADFORMAT);
   if (!connected()) return NoFrame(*frame, bytes, ICERR_ERROR);  // no run when this opened
-  if (SIZE_T(bytes) > ViewBytes(exchange.view)) return NoFrame(*frame, bytes, ICERR_BADFORMAT);
+  if (SIZE_T(bytes) > exchange.viewBytes) return NoFrame(*frame, bytes, ICERR_BADFORMAT);
   // The one success is a delivered image; every other answer, whatever its
   // reason, is a frame the application does not get.
   const FrameReply reply = RequestFrame(exchange, frame->lpInput, frame->lpOutput, bytes);

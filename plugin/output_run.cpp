@@ -23,8 +23,7 @@ int32_t OpenExchange(OutputRun *run) {
     ShowWarning(kMessageCodecInstallFailed);
     return 0;
   }
-  if (codecPath[0] == '\0' ||
-      ICInstall(kFourCCVidc, kFourCCZvnr, LPARAM(codecPath), nullptr, ICINSTALL_DRIVER) != 1) {
+  if (ICInstall(kFourCCVidc, kFourCCZvnr, LPARAM(codecPath), nullptr, ICINSTALL_DRIVER) != 1) {
     ReleaseServingRun(run->servingClaim);
     run->servingClaim = nullptr;
     ShowWarning(kMessageCodecInstallFailed);
@@ -60,7 +59,6 @@ int32_t CloseExchange(OutputRun *run) {
 
 int32_t __cdecl RunOutput(OutputInfo *info) {
   OutputRun run;
-  run.info = info;
   run.width = info->width;
   run.height = info->height;
   run.frameCount = info->frameCount;

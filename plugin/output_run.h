@@ -7,7 +7,6 @@
 // and the exchange objects it holds, beside the claim that makes it the only
 // serving run, and the codec entry it made for the other bitness.
 struct OutputRun {
-  const OutputInfo *info = nullptr;
   int32_t width = 0;
   int32_t height = 0;
   int32_t frameCount = 0;

@@ -181,10 +181,8 @@ const KnownRun &KnowRun(const ExchangeObjects &client, const ExchangeGuard *guar
   if (guard->serving != stamp) return known;
   known.process = OpenProcess(SYNCHRONIZE, FALSE, id);
   known.gone = !known.process;
-  MEMORY_BASIC_INFORMATION region = {};
   if (spareOffset > 0 && spareOffset % 4 == 0 && frameBytes > 0 &&
-      VirtualQuery(client.view, &region, sizeof region) == sizeof region &&
-      uint64_t(region.RegionSize) >= uint64_t(spareOffset) + uint64_t(frameBytes))
+      uint64_t(client.viewBytes) >= uint64_t(spareOffset) + uint64_t(frameBytes))
     known.spareOffset = spareOffset;
   return known;
 }

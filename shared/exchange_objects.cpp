@@ -9,10 +9,15 @@ namespace {
 
 // A mapping of an existing name comes back with its old size: a region left
 // by an earlier run for smaller frames would let every copy overrun the view.
-bool ViewHolds(const void *address, int64_t byteCount) {
+// The view is never larger than the pages of its mapping.
+SIZE_T ViewBytes(const void *address) {
   MEMORY_BASIC_INFORMATION region = {};
-  if (!address || byteCount < 0 || VirtualQuery(address, &region, sizeof region) == 0) return false;
-  return uint64_t(region.RegionSize) >= uint64_t(byteCount);
+  if (!address || VirtualQuery(address, &region, sizeof region) != sizeof region) return 0;
+  return region.RegionSize;
+}
+
+bool Holds(SIZE_T viewBytes, int64_t byteCount) {
+  return byteCount >= 0 && uint64_t(viewBytes) >= uint64_t(byteCount);
 }
 
 void *MapWhole(HANDLE mapping) {
@@ -27,7 +32,7 @@ HANDLE CreateRegion(const char *name, int64_t byteCount) {
 bool CreateGuard(ExchangeObjects *objects, const ExchangeNames &names) {
   objects->guardMapping = CreateRegion(names.guard, sizeof(ExchangeGuard));
   objects->guard = static_cast<ExchangeGuard *>(MapWhole(objects->guardMapping));
-  return ViewHolds(objects->guard, sizeof(ExchangeGuard));
+  return Holds(ViewBytes(objects->guard), sizeof(ExchangeGuard));
 }
 
 }  // namespace
@@ -58,8 +63,9 @@ ExchangeSetup CreateExchangeObjects(ExchangeObjects *objects, int32_t width, int
   const int32_t spareOffset = guarded ? SpareSlotOffset(bytes) : 0;
   objects->mapping = CreateRegion(names.memory, RegionBytes(bytes, spareOffset));
   objects->view = MapWhole(objects->mapping);
-  if (!objects->view || !ViewHolds(objects->view, bytes)) return ExchangeSetup::kRegionFailed;
-  if (ViewHolds(objects->view, RegionBytes(bytes, spareOffset)))
+  objects->viewBytes = ViewBytes(objects->view);
+  if (!objects->view || !Holds(objects->viewBytes, bytes)) return ExchangeSetup::kRegionFailed;
+  if (Holds(objects->viewBytes, RegionBytes(bytes, spareOffset)))
     objects->spare.offset = spareOffset;
   if (guarded && !CreateGuard(objects, names)) return ExchangeSetup::kRegionFailed;
 
@@ -84,6 +90,7 @@ ExchangeObjects OpenExchangeObjects(const char *productWord) {
   ExchangeObjects objects;
   objects.mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, names.memory);
   objects.view = MapWhole(objects.mapping);
+  objects.viewBytes = ViewBytes(objects.view);
   objects.commandEvent = OpenEventA(EVENT_ALL_ACCESS, FALSE, names.command);
   objects.finishEvent = OpenEventA(EVENT_ALL_ACCESS, FALSE, names.finish);
   objects.mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, names.mutex);

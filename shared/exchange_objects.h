@@ -44,6 +44,7 @@ struct KnownRun {
 struct ExchangeObjects {
   HANDLE mapping = nullptr;
   void *view = nullptr;
+  SIZE_T viewBytes = 0;  // what the view holds, learnt once when it is mapped
   HANDLE commandEvent = nullptr;
   HANDLE finishEvent = nullptr;
   HANDLE mutex = nullptr;

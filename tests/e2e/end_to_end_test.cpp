@@ -14,6 +14,7 @@
 #include "demo_project.h"
 #include "exchange.h"
 #include "host_run.h"
+#include "reference_video.h"
 #include "test_support.h"
 
 namespace {
@@ -23,25 +24,6 @@ constexpr int kWidth = 64, kHeight = 48, kFrames = 60;
 BITMAPINFOHEADER Rgb24() {
   return MakeFormat(BI_RGB, kWidth, kHeight);
 }
-
-// The reference AVI's video stream, opened as a client opens it.
-struct AviVideo {
-  PAVISTREAM stream = nullptr;
-  explicit AviVideo(const std::string &path) {
-    AVIFileInit();
-    AVIStreamOpenFromFileA(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr);
-  }
-  ~AviVideo() {
-    if (stream) AVIStreamRelease(stream);
-    AVIFileExit();
-  }
-  // The compressed chunk of a frame: its token.
-  int32_t token(int32_t frame) const {
-    int32_t value = -1;
-    AVIStreamRead(stream, frame, 1, &value, sizeof value, nullptr, nullptr);
-    return value;
-  }
-};
 
 class EndToEnd : public testing::Test {
  protected:
@@ -63,7 +45,7 @@ TEST_F(EndToEnd, GetFrameDeliversTheHostsFramesBitExact) {
   HostRun host(options());
   ASSERT_TRUE(host.ready()) << host.output();
   {
-    AviVideo video(avi());
+    ReferenceVideo video(avi());
     ASSERT_NE(video.stream, nullptr);
     EXPECT_EQ(AVIStreamLength(video.stream), kFrames);
     BITMAPINFOHEADER wanted = Rgb24();
@@ -88,7 +70,7 @@ TEST_F(EndToEnd, IcDecompressOnACodecTheClientOpens) {
   HostRun host(options());
   ASSERT_TRUE(host.ready()) << host.output();
   {
-    AviVideo video(avi());
+    ReferenceVideo video(avi());
     ASSERT_NE(video.stream, nullptr);
     BITMAPINFOHEADER input = {};
     LONG size = sizeof input;

@@ -15,6 +15,7 @@
 #include "demo_project.h"
 #include "exchange.h"
 #include "host_run.h"
+#include "reference_video.h"
 #include "test_support.h"
 
 namespace {
@@ -24,28 +25,6 @@ constexpr int kWidth = 64, kHeight = 48, kFrames = 60;
 bool AllBytes(const uint8_t *bytes, size_t count, uint8_t value) {
   return std::all_of(bytes, bytes + count, [value](uint8_t b) { return b == value; });
 }
-
-// The reference AVI's video stream and its format, as an application opens it.
-struct ReferenceVideo {
-  PAVISTREAM stream = nullptr;
-  BITMAPINFOHEADER format = {};
-  explicit ReferenceVideo(const std::string &path) {
-    AVIFileInit();
-    if (AVIStreamOpenFromFileA(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr) != 0)
-      return;
-    LONG size = sizeof format;
-    AVIStreamReadFormat(stream, 0, &format, &size);
-  }
-  ~ReferenceVideo() {
-    if (stream) AVIStreamRelease(stream);
-    AVIFileExit();
-  }
-  int32_t token(int32_t frame) const {
-    int32_t value = -1;
-    AVIStreamRead(stream, frame, 1, &value, sizeof value, nullptr, nullptr);
-    return value;
-  }
-};
 
 // One frame through ICDecompress into a buffer that held 0xEE: its result, and
 // whether the buffer came back black.
