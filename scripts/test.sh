@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds both architectures, runs
+# the Windows-free parts natively under the sanitizers (scripts/native-test.sh),
 # every test of the 64-bit build under Wine (one X display and one wineserver
 # for the whole run), then the 32-bit build's tests under 32-bit Wine in the
 # emulated guest (scripts/guest-test.sh).
@@ -14,6 +15,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [ "${1:-}" != "--inside-display" ]; then
   "$root/scripts/build.sh"
   status=0
+  if [ $# -eq 0 ]; then
+    echo "== Windows-free parts under the sanitizers"
+    "$root/scripts/native-test.sh" || status=$?
+  fi
   (zv_exec_in_display "$0" --inside-display "$@") || status=$?
   if [ $# -eq 0 ] && [ "${ZV_GUEST:-1}" != 0 ]; then
     echo "== 32-bit build in the emulated guest"
