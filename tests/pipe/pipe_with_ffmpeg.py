@@ -545,6 +545,17 @@ class RunEnds(unittest.TestCase):
                     # that the killed one left behind with it.
                     Host(folder, 'cleanup', 8, 8, 1).write_only()
 
+    def test_null_device_takes_the_whole_run(self):
+        # A character device that is no console: how a user times a run.
+        with tempfile.TemporaryDirectory() as folder, Host(folder, 'timed', 64, 48, 30) as host:
+            result = subprocess.run(zvpipe_command(host.avi, ['--raw-bgr24']),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL, env=ENV, timeout=TIMEOUT)
+            run = Run(result.returncode, b'', result.stderr, 0)
+            self.assertEqual(run.code, EXIT_DONE, run.err)
+            self.assertNotIn('console', run.err)
+            self.assertIn('frame 30/30', run.message())
+
     def test_reader_closes_after_10_frames(self):
         with tempfile.TemporaryDirectory() as folder, Host(folder, 'long', 64, 48, 300) as host:
             reader = ['ffmpeg', '-v', 'error'] + raw_input_options(64, 48, 'bgr') + [

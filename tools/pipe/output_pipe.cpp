@@ -17,7 +17,11 @@ bool ReaderClosed(DWORD error) {
 bool OpenOutputPipe(OutputPipe *pipe) {
   pipe->handle = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!pipe->handle || pipe->handle == INVALID_HANDLE_VALUE) return false;
-  return GetFileType(pipe->handle) != FILE_TYPE_CHAR;
+  // Only the console itself knows it is one: the null device and a serial
+  // port are character devices too, and writing a run into the null device is
+  // how a user times it.
+  DWORD mode;
+  return !GetConsoleMode(pipe->handle, &mode);
 }
 
 PipeWrite WriteToPipe(OutputPipe *pipe, const void *data, int64_t bytes) {

@@ -13,7 +13,8 @@ struct OutputPipe {
 };
 
 // False when there is no standard output or it is a console, where binary
-// frames would only garble the screen.
+// frames would only garble the screen. Any other character device (the null
+// device, NUL or /dev/null) is an output like a file.
 bool OpenOutputPipe(OutputPipe *pipe);
 
 // Writes all `bytes`; a reader that closed its end is told apart from other
