@@ -49,4 +49,4 @@ WCHAR *CopyToWide(WCHAR *destination, const char *source);
 
 // The codec's name in ICINFO and its About box.
 constexpr char kCodecName[] = "Zelvanoor";
-constexpr char kAboutCaption[] = "about";
+constexpr const char *kAboutCaption = kCodecName;

@@ -208,7 +208,7 @@ struct Send {
   bool finish(DWORD milliseconds) {
     const bool done = WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
     if (!done) {
-      if (HWND box = FindWindowA("#32770", "about")) PressOk(box);
+      if (HWND box = FindWindowA("#32770", "Zelvanoor")) PressOk(box);
       WaitForSingleObject(thread, 10000);
     }
     CloseHandle(thread);
@@ -221,8 +221,8 @@ TEST(About, ShowsTheNameOwnedByTheGivenWindowUntilDismissed) {
   for (bool withOwner : {true, false}) {
     Send send{instance.id(), ICM_ABOUT, 0, withOwner};
     ASSERT_TRUE(send.start());
-    const FoundBox box = WaitForMessageBox("about", 10000);
-    EXPECT_NE(box.window, nullptr) << "no box captioned \"about\"";
+    const FoundBox box = WaitForMessageBox("Zelvanoor", 10000);
+    EXPECT_NE(box.window, nullptr) << "no box captioned \"Zelvanoor\"";
     EXPECT_EQ(box.text, "Zelvanoor");
     EXPECT_EQ(GetWindow(box.window, GW_OWNER), send.owner);
     if (withOwner) {
