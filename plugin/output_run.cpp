@@ -5,7 +5,7 @@
 #include "codec_path.h"
 #include "exchange.h"
 #include "messages.h"
-#include "reference_avi.h"
+#include "reference_avi_writer.h"
 
 int32_t OpenExchange(OutputRun *run) {
   run->exchange = ExchangeObjects();

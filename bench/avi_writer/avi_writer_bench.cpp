@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "audio_slices.h"
+#include "audio_rules.h"
 #include "avifile_calls.h"
 #include "demo_project.h"
 #include "host_interface.h"
-#include "reference_avi.h"
+#include "reference_avi_writer.h"
 
 namespace {
 

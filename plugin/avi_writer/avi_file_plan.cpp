@@ -1,6 +1,6 @@
 #include "avi_file_plan.h"
 
-#include "audio_slices.h"
+#include "audio_rules.h"
 #include "avifile_formats.h"
 #include "avifile_size.h"
 

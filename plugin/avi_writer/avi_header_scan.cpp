@@ -1,62 +1,32 @@
 #include "avi_header_scan.h"
 
 #include "fourcc.h"
+#include "little_endian.h"
+#include "riff_chunks.h"
 
 namespace {
 
 // AVISTREAMHEADER: fccType at 0, dwLength at 32.
-constexpr size_t kLengthInStrh = 32;
+constexpr int64_t kLengthInStrh = 32;
 
-uint32_t Word(const uint8_t *at) {
-  return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
-
-// One chunk inside [.., end): its id, where its body starts and how much of
-// the body lies inside the enclosing chunk (a body that claims more is cut
-// there).
-struct Chunk {
-  uint32_t id;
-  size_t body;
-  size_t bodySize;
-  size_t next;
-};
-
-bool ChunkAt(const uint8_t *head, size_t at, size_t end, Chunk *chunk) {
-  if (at > end || end - at < 8) return false;
-  chunk->id = Word(head + at);
-  const uint32_t declared = Word(head + at + 4);
-  chunk->body = at + 8;
-  const size_t room = end - chunk->body;
-  if (declared >= room) {
-    chunk->bodySize = room;
-    chunk->next = end;
-  } else {
-    chunk->bodySize = declared;
-    // Bodies are padded to an even size; declared < room leaves room for the pad.
-    chunk->next = chunk->body + declared + (declared & 1);
-  }
-  return true;
-}
-
-bool IsList(const uint8_t *head, const Chunk &chunk, uint32_t type) {
-  return chunk.id == kFourCCList && chunk.bodySize >= 4 && Word(head + chunk.body) == type;
-}
-
-int64_t FindInStreamList(const uint8_t *head, size_t at, size_t end) {
-  Chunk chunk;
-  for (; ChunkAt(head, at, end, &chunk); at = chunk.next) {
-    if (chunk.id == kFourCCStrh && chunk.bodySize >= kLengthInStrh + 4 &&
-        Word(head + chunk.body) == kFourCCAuds)
-      return int64_t(chunk.body + kLengthInStrh);
+int64_t FindInStreamList(const RiffSource &source, const RiffChunk &list) {
+  RiffChunk chunk;
+  for (int64_t at = RiffListBegin(list); ReadRiffChunk(source, at, RiffListEnd(list), &chunk);
+       at = chunk.next) {
+    uint8_t type[4];
+    if (chunk.id == kFourCCStrh && chunk.size >= kLengthInStrh + 4 &&
+        source.read(source.context, chunk.payload, type, 4) && ReadLe32(type) == kFourCCAuds)
+      return chunk.payload + kLengthInStrh;
   }
   return -1;
 }
 
-int64_t FindInHeaderList(const uint8_t *head, size_t at, size_t end) {
-  Chunk chunk;
-  for (; ChunkAt(head, at, end, &chunk); at = chunk.next) {
-    if (!IsList(head, chunk, kFourCCStrl)) continue;
-    const int64_t found = FindInStreamList(head, chunk.body + 4, chunk.body + chunk.bodySize);
+int64_t FindInHeaderList(const RiffSource &source, const RiffChunk &list) {
+  RiffChunk chunk;
+  for (int64_t at = RiffListBegin(list); ReadRiffChunk(source, at, RiffListEnd(list), &chunk);
+       at = chunk.next) {
+    if (!IsRiffList(source, chunk, kFourCCStrl)) continue;
+    const int64_t found = FindInStreamList(source, chunk);
     if (found >= 0) return found;
   }
   return -1;
@@ -65,16 +35,19 @@ int64_t FindInHeaderList(const uint8_t *head, size_t at, size_t end) {
 }  // namespace
 
 int64_t FindAudioLengthField(const uint8_t *head, size_t size) {
-  Chunk riff;
-  if (!ChunkAt(head, 0, size, &riff) || riff.id != kFourCCRiff || riff.bodySize < 4 ||
-      Word(head + riff.body) != kFourCCAvi)
+  // Chunks that claim more than the head holds are cut to it: the file goes
+  // on past the head, and a header that lies whole inside it is found.
+  const RiffBytes bytes{head, size};
+  const RiffSource source = RiffSourceOf(&bytes);
+  RiffChunk riff;
+  if (!ReadRiffChunk(source, 0, int64_t(size), &riff) || riff.id != kFourCCRiff ||
+      !IsRiffList(source, riff, kFourCCAvi))
     return -1;
-  Chunk chunk;
-  const size_t end = riff.body + riff.bodySize;
-  for (size_t at = riff.body + 4; ChunkAt(head, at, end, &chunk); at = chunk.next) {
+  RiffChunk chunk;
+  for (int64_t at = RiffListBegin(riff); ReadRiffChunk(source, at, RiffListEnd(riff), &chunk);
+       at = chunk.next) {
     // The headers come once, in the first 'hdrl' list.
-    if (IsList(head, chunk, kFourCCHdrl))
-      return FindInHeaderList(head, chunk.body + 4, chunk.body + chunk.bodySize);
+    if (IsRiffList(source, chunk, kFourCCHdrl)) return FindInHeaderList(source, chunk);
   }
   return -1;
 }

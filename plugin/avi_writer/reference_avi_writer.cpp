@@ -1,8 +1,8 @@
-#include "reference_avi.h"
+#include "reference_avi_writer.h"
 
 #include <cstring>
 
-#include "audio_slices.h"
+#include "audio_rules.h"
 #include "avi_file_plan.h"
 #include "avifile_audio.h"
 #include "avifile_calls.h"

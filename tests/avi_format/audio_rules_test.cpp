@@ -1,4 +1,6 @@
-#include "audio_slices.h"
+// The two audio rules: the writer's slices in proportion to the frames, and
+// the player's cut by time.
+#include "audio_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,46 @@ TEST(AudioSliceBound, FollowsTheDoubleRuleAboveTwoToThe53) {
         << c.sampleCount << " * " << c.k << " / " << c.frameCount;
     EXPECT_NE(ExactBound(c.sampleCount, c.k, c.frameCount), c.doubleRule);
   }
+}
+
+struct TimeCase {
+  const char *name;
+  int32_t k;
+  uint32_t scale, rate, sampleRate;
+  int64_t sample;
+};
+
+TEST(AudioSampleAtFrame, CutsByTimeWhateverTheAudiosLength) {
+  const TimeCase cases[] = {
+      {"the first frame", 0, 1001, 30000, 48000, 0},
+      {"one frame of 29.97 fps at 48 kHz", 1, 1001, 30000, 48000, 1601},  // 1601.6
+      {"30 frames of 29.97 fps at 48 kHz", 30, 1001, 30000, 48000, 48048},
+      {"7 frames of 25 fps at 44.1 kHz", 7, 1, 25, 44100, 12348},
+      {"2 h of 23.976 fps at 96 kHz", 172627, 1001, 24000, 96000, 691198508},
+      // A product just below 2^64, far above 2^53: exact in integers.
+      {"the largest frame and scale", 2147483647, 4294967295u, 3, 2, 6148914686941549910},
+      // Past 64 bits the product is kept in double precision.
+      {"a product of 2^68", 1 << 20, 1u << 24, 1u << 20, 1u << 24, int64_t(1) << 48},
+  };
+  for (const TimeCase &c : cases) {
+    EXPECT_EQ(AudioSampleAtFrame(c.k, c.scale, c.rate, c.sampleRate), c.sample) << c.name;
+  }
+}
+
+// Where the host's audio is as long as its video, the two rules meet at every
+// whole second; where it is shorter, the writer still spreads all of it over
+// every frame while the player's rule runs past its end.
+TEST(AudioRules, AgreeOnlyWhileTheAudioIsAsLongAsTheVideo) {
+  const int32_t frames = 300;
+  const uint32_t scale = 1, rate = 30, sampleRate = 48000;
+  const int32_t asLong = 300 * 1600, shorter = 200 * 1600;
+  for (int32_t k = 0; k <= frames; k += 30) {
+    EXPECT_EQ(AudioSliceBound(asLong, k, frames), AudioSampleAtFrame(k, scale, rate, sampleRate));
+  }
+  EXPECT_EQ(AudioSliceBound(shorter, frames, frames), shorter);
+  EXPECT_EQ(AudioSampleAtFrame(frames, scale, rate, sampleRate), asLong);
+  EXPECT_EQ(AudioSliceBound(shorter, 150, frames), 160000);
+  EXPECT_EQ(AudioSampleAtFrame(150, scale, rate, sampleRate), 240000);
 }
 
 }  // namespace

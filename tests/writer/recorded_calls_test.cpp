@@ -9,7 +9,7 @@
 #include "avifile_size.h"
 #include "demo_project.h"
 #include "recording_avifile.h"
-#include "reference_avi.h"
+#include "reference_avi_writer.h"
 #include "writer_host.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "avi_readback.h"
 #include "box_watcher.h"
 #include "fourcc.h"
-#include "reference_avi.h"
+#include "reference_avi_writer.h"
 #include "test_support.h"
 #include "writer_host.h"
 

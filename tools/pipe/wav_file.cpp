@@ -2,39 +2,32 @@
 
 #include <windows.h>
 
-#include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "audio_rules.h"
 #include "file_reader.h"
+#include "little_endian.h"
 
 namespace {
 
 constexpr size_t kCopyBytes = 1 << 20;
 constexpr uint16_t kWavePcm = 1;  // WAVE_FORMAT_PCM
 
-int64_t SampleFrameOf(const ReferenceAvi &avi, uint32_t sampleRate, int32_t frame) {
-  uint64_t product;
-  if (!__builtin_mul_overflow(uint64_t(frame) * avi.scale, uint64_t(sampleRate), &product))
-    return int64_t(product / avi.rate);
-  return int64_t(std::floor(double(frame) * avi.scale * sampleRate / avi.rate));
+// WAVEFORMATEX: wFormatTag at 0, nSamplesPerSec at 4, nBlockAlign at 12.
+uint16_t FormatTag(const ReferenceAvi &avi) {
+  return ReadLe16(&avi.audioFormat[0]);
 }
-
-uint32_t FormatU32(const ReferenceAvi &avi, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, &avi.audioFormat[at], 4);
-  return v;
+uint32_t SampleRate(const ReferenceAvi &avi) {
+  return ReadLe32(&avi.audioFormat[4]);
 }
-
-uint16_t FormatU16(const ReferenceAvi &avi, size_t at) {
-  uint16_t v;
-  std::memcpy(&v, &avi.audioFormat[at], 2);
-  return v;
+uint16_t BlockAlign(const ReferenceAvi &avi) {
+  return ReadLe16(&avi.audioFormat[12]);
 }
 
 void Put32(std::vector<uint8_t> *out, uint32_t v) {
-  const uint8_t *p = reinterpret_cast<const uint8_t *>(&v);
-  out->insert(out->end(), p, p + 4);
+  uint8_t bytes[4];
+  WriteLe32(bytes, v);
+  out->insert(out->end(), bytes, bytes + 4);
 }
 
 void PutTag(std::vector<uint8_t> *out, const char *tag) {
@@ -43,8 +36,7 @@ void PutTag(std::vector<uint8_t> *out, const char *tag) {
 
 std::vector<uint8_t> WavHeader(const ReferenceAvi &avi, uint32_t dataBytes) {
   // PCM needs no cbSize; any other format keeps the whole record.
-  const uint32_t formatBytes =
-      FormatU16(avi, 0) == kWavePcm ? 16 : uint32_t(avi.audioFormat.size());
+  const uint32_t formatBytes = FormatTag(avi) == kWavePcm ? 16 : uint32_t(avi.audioFormat.size());
   std::vector<uint8_t> header;
   PutTag(&header, "RIFF");
   Put32(&header, 4 + 8 + formatBytes + (formatBytes & 1) + 8 + dataBytes + (dataBytes & 1));
@@ -98,10 +90,10 @@ AudioSpan AudioOfFrames(const ReferenceAvi &avi, int32_t start, int32_t count) {
     span.bytes = avi.audioBytes;
     return span;
   }
-  const uint32_t sampleRate = FormatU32(avi, 4);
-  const int64_t block = FormatU16(avi, 12);
-  const int64_t first = SampleFrameOf(avi, sampleRate, start) * block;
-  const int64_t end = SampleFrameOf(avi, sampleRate, start + count) * block;
+  const int64_t block = BlockAlign(avi);
+  const int64_t first = AudioSampleAtFrame(start, avi.scale, avi.rate, SampleRate(avi)) * block;
+  const int64_t end =
+      AudioSampleAtFrame(start + count, avi.scale, avi.rate, SampleRate(avi)) * block;
   span.first = first < avi.audioBytes ? first : avi.audioBytes;
   span.bytes = (end < avi.audioBytes ? end : avi.audioBytes) - span.first;
   return span;

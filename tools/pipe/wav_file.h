@@ -15,8 +15,8 @@ struct AudioSpan {
 
 // The audio that plays with frames start .. start + count - 1: all of it for
 // the whole run; otherwise the sample frames from the start of frame `start`
-// to the start of frame start + count, sample frame n starting frame k when
-// n = floor(k x scale x sampleRate / rate), cut to the audio there is.
+// to the start of frame start + count by the player's rule
+// (AudioSampleAtFrame, cutting by time), cut to the audio there is.
 AudioSpan AudioOfFrames(const ReferenceAvi &avi, int32_t start, int32_t count);
 
 // Writes the span as a WAV file with the audio stream's format (the AVI must
