@@ -336,37 +336,64 @@ def wav_parts(data):
     return chunks[b'fmt '], chunks[b'data']
 
 
+def audio_of(avi):
+    """The audio stream of an AVI as ffmpeg reads it, 16-bit samples."""
+    return subprocess.run(['ffmpeg', '-v', 'error', '-i', avi, '-map', '0:a', '-c', 'copy', '-f',
+                           's16le', '-'], stdout=subprocess.PIPE, check=True,
+                          timeout=TIMEOUT).stdout
+
+
+def audio_at(frame):
+    """Byte offset of the stereo sample frame that plays with `frame` by time."""
+    return frame * SCALE * 48000 // RATE * 4
+
+
 class Audio(unittest.TestCase):
     """--wav writes the reference AVI's audio, byte for byte, as ffmpeg reads it
-    from the AVI."""
+    from the AVI, cut by time as a player aligns it with the frames."""
+
+    def assert_wav_cases(self, folder, host, cases):
+        for name, options, expected, frames in cases:
+            with self.subTest(name):
+                wav = os.path.join(folder, 'out.wav')
+                run = run_pipe(host.avi, '--raw-bgr24', '--quiet', '--wav', windows_path(wav),
+                               *options)
+                self.assertEqual(run.code, EXIT_DONE, run.err)
+                self.assertEqual(len(run.out), frames * 64 * 48 * 3)
+                with open(wav, 'rb') as f:
+                    fmt, data = wav_parts(f.read())
+                self.assertEqual(fmt, struct.pack('<HHIIHH', 1, 2, 48000, 192000, 4, 16))
+                self.assertEqual(len(data), len(expected))
+                self.assertTrue(data == expected, 'the audio differs from the AVI\'s')
 
     def test_wav_holds_the_audio_of_the_frames_sent(self):
         with tempfile.TemporaryDirectory() as folder, Host(folder, 'audio', 64, 48, 30) as host:
-            audio = subprocess.run(['ffmpeg', '-v', 'error', '-i', host.avi, '-map', '0:a', '-c',
-                                    'copy', '-f', 's16le', '-'], stdout=subprocess.PIPE,
-                                   check=True, timeout=TIMEOUT).stdout
-            self.assertEqual(len(audio), 30 * SCALE * 48000 // RATE * 4)
-
-            def at(frame):  # byte offset of the sample frame that starts `frame`
-                return frame * SCALE * 48000 // RATE * 4
-
-            cases = [  # name, options, expected audio, frames out
+            audio = audio_of(host.avi)
+            self.assertEqual(len(audio), audio_at(30))
+            self.assert_wav_cases(folder, host, [  # name, options, expected audio, frames out
                 ('the whole run', [], audio, 30),
-                ('frames 7 to 17', ['--start', '7', '--count', '11'], audio[at(7):at(18)], 11),
-                ('the last frame', ['--start', '29'], audio[at(29):], 1),
-            ]
-            for name, options, expected, frames in cases:
-                with self.subTest(name):
-                    wav = os.path.join(folder, 'out.wav')
-                    run = run_pipe(host.avi, '--raw-bgr24', '--quiet', '--wav', windows_path(wav),
-                                   *options)
-                    self.assertEqual(run.code, EXIT_DONE, run.err)
-                    self.assertEqual(len(run.out), frames * 64 * 48 * 3)
-                    with open(wav, 'rb') as f:
-                        fmt, data = wav_parts(f.read())
-                    self.assertEqual(fmt, struct.pack('<HHIIHH', 1, 2, 48000, 192000, 4, 16))
-                    self.assertEqual(len(data), len(expected))
-                    self.assertTrue(data == expected, 'the audio differs from the AVI\'s')
+                ('frames 7 to 17', ['--start', '7', '--count', '11'],
+                 audio[audio_at(7):audio_at(18)], 11),
+                ('the last frame', ['--start', '29'], audio[audio_at(29):], 1),
+            ])
+
+    def test_audio_shorter_than_the_video_ends_where_it_ends(self):
+        # 20 frames' worth of sound under 30 frames: the writer spreads all of
+        # it over the 30, but a player plays it from the start, so the frames
+        # from 20 on have none, and neither has --wav for them.
+        samples = audio_at(20) // 4
+        with tempfile.TemporaryDirectory() as folder, \
+                Host(folder, 'short', 64, 48, 30, ['--audio-samples', str(samples)]) as host:
+            audio = audio_of(host.avi)
+            self.assertEqual(len(audio), samples * 4)
+            self.assert_wav_cases(folder, host, [
+                ('the whole run', [], audio, 30),
+                ('frames 7 to 17, inside the audio', ['--start', '7', '--count', '11'],
+                 audio[audio_at(7):audio_at(18)], 11),
+                ('frames 15 to 24, across its end', ['--start', '15', '--count', '10'],
+                 audio[audio_at(15):], 10),
+                ('frames 25 on, past its end', ['--start', '25'], b'', 5),
+            ])
 
 
 def write_text(path, text):

@@ -42,6 +42,9 @@ TEST(HostOptions, FlagsListsAndBothSpellings) {
 
   ASSERT_TRUE(Parse({"--no-audio", "--flags", "0x6"}, &options, &error)) << error;
   EXPECT_EQ(OutputFlags(options), 6) << "--flags overrides the switches";
+
+  ASSERT_TRUE(Parse({"--audio-samples=1000"}, &options, &error)) << error;
+  EXPECT_EQ(AudioSampleCount(options), 1000) << "audio shorter than the video";
 }
 
 TEST(HostOptions, RefusesNonsense) {
@@ -50,6 +53,7 @@ TEST(HostOptions, RefusesNonsense) {
       {"--width", "12x"},
       {"--height"},
       {"--channels", "33"},
+      {"--audio-samples", "-1"},
       {"--rate", "0"},
       {"--frames", "-1"},
       {"--serve-seconds", "-1"},
@@ -107,6 +111,7 @@ TEST(ReferenceHost, HelpNamesEveryOption) {
                              "--scale",
                              "--frames",
                              "--audio-rate",
+                             "--audio-samples",
                              "--channels",
                              "--no-audio",
                              "--no-video",
@@ -121,6 +126,9 @@ TEST(ReferenceHost, HelpNamesEveryOption) {
                              "--null-frame",
                              "--prerender"})
     EXPECT_NE(host.output().find(option), std::string::npos) << option;
+  // The defaults are the demo project's shape.
+  EXPECT_NE(host.output().find("(default 640 x 360)"), std::string::npos);
+  EXPECT_NE(host.output().find("(default 30000/1001)"), std::string::npos);
 }
 
 struct ServingCase {

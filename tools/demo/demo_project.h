@@ -4,6 +4,8 @@
 // index, computed in integers so that both builds produce the same bytes.
 #include <cstdint>
 
+// The demo project's shape unless a host is told otherwise: 10 seconds of
+// 640 x 360 at 29.97 frames per second, with 48 kHz 16-bit stereo.
 struct DemoProject {
   int32_t width = 640;
   int32_t height = 360;
@@ -13,6 +15,7 @@ struct DemoProject {
   uint32_t audioSampleRate = 48000;
   uint16_t audioChannels = 2;  // 16-bit PCM: audioBlockSize = 2 * channels
 };
+constexpr DemoProject kDemoProject = {};
 
 // Writes the frame image of frame `frame` (24-bit BGR, bottom-up, rows padded
 // to four bytes with zeros): FrameImageSize(width, height) bytes.

@@ -1,13 +1,18 @@
 #include "host_options.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "frame_image.h"
 #include "host_interface.h"
 
-const char kHostUsage[] =
+namespace {
+
+// %-directives: the demo project's width, height, rate, scale, frame count,
+// audio rate and channels, in this order.
+const char kUsageFormat[] =
     "usage: zvhost [options]\n"
     "Loads an output plug-in the way a video editing host does and outputs a\n"
     "built-in demo project through it: the plug-in writes its reference AVI and\n"
@@ -16,11 +21,13 @@ const char kHostUsage[] =
     "  --plugin PATH           plug-in to load (default: zelvanoor." ZELVANOOR_PLUGIN_EXT
     " beside zvhost)\n"
     "  --output PATH           reference AVI to write (default: demo.avi here)\n"
-    "  --width N, --height N   frame size in pixels (default 640 x 360)\n"
-    "  --rate N, --scale N     frames per second = rate / scale (default 30000/1001)\n"
-    "  --frames N              frames in the project, 0 or more (default 300)\n"
-    "  --audio-rate N          audio sample frames per second (default 48000)\n"
-    "  --channels N            16-bit audio channels, 1 to 32 (default 2)\n"
+    "  --width N, --height N   frame size in pixels (default %ld x %ld)\n"
+    "  --rate N, --scale N     frames per second = rate / scale (default %lu/%lu)\n"
+    "  --frames N              frames in the project, 0 or more (default %ld)\n"
+    "  --audio-rate N          audio sample frames per second (default %lu)\n"
+    "  --audio-samples N       audio sample frames in the project (default: as long\n"
+    "                          as the video; fewer or more make it end before or after)\n"
+    "  --channels N            16-bit audio channels, 1 to 32 (default %u)\n"
     "  --no-audio, --no-video  output without that stream\n"
     "  --flags N               raw OutputInfo flags (bit 0 video, bit 1 audio);\n"
     "                          overrides --no-audio and --no-video\n"
@@ -46,6 +53,18 @@ const char kHostUsage[] =
     "Frames outside the project are answered black. Exit code: 0 when the run\n"
     "ended normally, 1 when the plug-in reported failure, 2 for bad arguments or a\n"
     "plug-in that cannot be loaded.\n";
+
+}  // namespace
+
+std::string HostUsage() {
+  char text[sizeof kUsageFormat + 100];
+  std::snprintf(text, sizeof text, kUsageFormat, long(kDemoProject.width),
+                long(kDemoProject.height), static_cast<unsigned long>(kDemoProject.rate),
+                static_cast<unsigned long>(kDemoProject.scale), long(kDemoProject.frameCount),
+                static_cast<unsigned long>(kDemoProject.audioSampleRate),
+                unsigned(kDemoProject.audioChannels));
+  return text;
+}
 
 namespace {
 
@@ -87,6 +106,7 @@ const IntegerOption kIntegerOptions[] = {
     {"--frames", &HostOptions::frames, 0, INT32_MAX},
     {"--audio-rate", &HostOptions::audioRate, 1, 1000000},
     {"--channels", &HostOptions::channels, 1, 32},
+    {"--audio-samples", &HostOptions::audioSamples, 0, INT32_MAX},
     {"--serve-seconds", &HostOptions::serveSeconds, 0, 24 * 3600},
     {"--abort-at", &HostOptions::abortAt, 0, INT32_MAX},
     {"--slow-fetch-ms", &HostOptions::slowFetchMs, 0, 60000},
@@ -212,7 +232,8 @@ bool CheckProject(const HostOptions &options, std::string *error) {
     return false;
   }
   // In double first: the integer product can exceed 64 bits for nonsense input.
-  if (double(options.frames) * options.scale * options.audioRate / options.rate > INT32_MAX) {
+  if (options.audioSamples < 0 &&
+      double(options.frames) * options.scale * options.audioRate / options.rate > INT32_MAX) {
     *error = "the project is too long for a 32-bit count of audio sample frames";
     return false;
   }
@@ -253,5 +274,6 @@ int32_t OutputFlags(const HostOptions &options) {
 }
 
 int32_t AudioSampleCount(const HostOptions &options) {
+  if (options.audioSamples >= 0) return options.audioSamples;
   return int32_t(int64_t(options.frames) * options.scale * options.audioRate / options.rate);
 }

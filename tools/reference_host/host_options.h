@@ -5,16 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "demo_project.h"
+
 struct HostOptions {
   std::string pluginPath;  // empty: zelvanoor.<ext> beside the host
   std::string outputPath = "demo.avi";
-  int32_t width = 640;
-  int32_t height = 360;
-  int32_t rate = 30000;
-  int32_t scale = 1001;
-  int32_t frames = 300;
-  int32_t audioRate = 48000;
-  int32_t channels = 2;
+  int32_t width = kDemoProject.width;
+  int32_t height = kDemoProject.height;
+  int32_t rate = int32_t(kDemoProject.rate);
+  int32_t scale = int32_t(kDemoProject.scale);
+  int32_t frames = kDemoProject.frameCount;
+  int32_t audioRate = int32_t(kDemoProject.audioSampleRate);
+  int32_t channels = kDemoProject.audioChannels;
+  int32_t audioSamples = -1;  // -1: as long as the video
   bool noAudio = false;
   bool noVideo = false;
   bool rawFlagsGiven = false;
@@ -43,8 +46,9 @@ bool ParseHostOptions(int argc, const char *const *argv, HostOptions *options, s
 // switched off.
 int32_t OutputFlags(const HostOptions &options);
 
-// Audio sample frames that span the project: frames * scale / rate seconds.
+// The project's audio sample frames: --audio-samples, else as many as span the
+// video, frames * scale / rate seconds.
 int32_t AudioSampleCount(const HostOptions &options);
 
-// The text of --help.
-extern const char kHostUsage[];
+// The text of --help, with the demo project's shape as the defaults.
+std::string HostUsage();

@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
   std::string error;
   if (!ParseHostOptions(argc - 1, argv + 1, &options, &error)) return Refuse(error);
   if (options.help) {
-    std::fputs(kHostUsage, stdout);
+    std::fputs(HostUsage().c_str(), stdout);
     return kExitRunOk;
   }
 
