@@ -1,44 +1,25 @@
 #include "demo_host.h"
 
-#include <cstdio>
-
-namespace {
-constexpr char kReadyName[] = "ZvBenchDemoHostReady";
-}  // namespace
+#include "serving_host.h"
 
 bool StartDemoHost(DemoHost *host, int32_t width, int32_t height, int32_t frames, int serveSeconds,
                    const std::string &path) {
   host->path = path;
   DeleteFileA(path.c_str());
-  host->ready = CreateEventA(nullptr, TRUE, FALSE, kReadyName);
-  char program[MAX_PATH];
-  GetModuleFileNameA(nullptr, program, MAX_PATH);
-  std::string folder = program;
-  folder = folder.substr(0, folder.find_last_of('\\') + 1);
-  char line[3 * MAX_PATH];
-  std::snprintf(line, sizeof line,
-                "\"%szvhost.exe\" --width %d --height %d --frames %d --no-audio --prerender "
-                "--serve-seconds %d --ready-event %s --output \"%s\"",
-                folder.c_str(), width, height, frames, serveSeconds, kReadyName, path.c_str());
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;  // its progress output goes nowhere
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-    return false;
-  CloseHandle(info.hThread);
-  host->process = info.hProcess;
-  const HANDLE either[2] = {host->ready, host->process};
-  return WaitForMultipleObjects(2, either, FALSE, 120000) == WAIT_OBJECT_0;
+  ServedProject project;
+  project.avi = path;
+  project.width = width;
+  project.height = height;
+  project.frames = frames;
+  project.extraArguments = "--prerender --serve-seconds " + std::to_string(serveSeconds);
+  project.stopEvent = false;
+  host->serving = new ServingHost(project);
+  return host->serving->ready();
 }
 
 void WaitDemoHost(DemoHost *host) {
-  if (host->process) {
-    if (WaitForSingleObject(host->process, 30000) != WAIT_OBJECT_0)
-      TerminateProcess(host->process, 1);
-    CloseHandle(host->process);
-  }
-  if (host->ready) CloseHandle(host->ready);
+  if (host->serving) host->serving->stop();
+  delete host->serving;
   DeleteFileA(host->path.c_str());
   *host = DemoHost();
 }

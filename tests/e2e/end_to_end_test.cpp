@@ -13,8 +13,8 @@
 
 #include "demo_project.h"
 #include "exchange.h"
-#include "host_run.h"
 #include "reference_video.h"
+#include "serving_host.h"
 #include "test_support.h"
 
 namespace {
@@ -29,8 +29,8 @@ class EndToEnd : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(CodecRegistered()) << "a run is still registered"; }
   std::string avi(const char *name = "reference.avi") const { return folder_.file(name); }
-  HostOptions options(const char *name = "reference.avi") const {
-    HostOptions o{avi(name)};
+  ServedProject options(const char *name = "reference.avi") const {
+    ServedProject o{avi(name)};
     o.width = kWidth;
     o.height = kHeight;
     o.frames = kFrames;
@@ -42,8 +42,8 @@ class EndToEnd : public testing::Test {
 };
 
 TEST_F(EndToEnd, GetFrameDeliversTheHostsFramesBitExact) {
-  HostRun host(options());
-  ASSERT_TRUE(host.ready()) << host.output();
+  ServingHost host(options());
+  ASSERT_TRUE(host.ready()) << host.log();
   {
     ReferenceVideo video(avi());
     ASSERT_NE(video.stream, nullptr);
@@ -63,12 +63,12 @@ TEST_F(EndToEnd, GetFrameDeliversTheHostsFramesBitExact) {
     AVIStreamGetFrameClose(getFrame);
   }
   ASSERT_TRUE(host.stop());
-  EXPECT_EQ(host.exitCode(), 0u) << host.output();
+  EXPECT_EQ(host.exitCode(), 0u) << host.log();
 }
 
 TEST_F(EndToEnd, IcDecompressOnACodecTheClientOpens) {
-  HostRun host(options());
-  ASSERT_TRUE(host.ready()) << host.output();
+  ServingHost host(options());
+  ASSERT_TRUE(host.ready()) << host.log();
   {
     ReferenceVideo video(avi());
     ASSERT_NE(video.stream, nullptr);
@@ -94,8 +94,8 @@ TEST_F(EndToEnd, IcDecompressOnACodecTheClientOpens) {
 }
 
 TEST_F(EndToEnd, SeveralClientProcessesEachGetTheirOwnFrames) {
-  HostRun host(options());
-  ASSERT_TRUE(host.ready()) << host.output();
+  ServingHost host(options());
+  ASSERT_TRUE(host.ready()) << host.log();
   const std::string client = "\"" + ProgramFolder() + "\\zvclient.exe\" \"" + avi() + "\"";
   const char *lists[] = {"0-19 --verify", "59-40,3,3 --verify", "20-39 --verify --icdecompress",
                          "1,58,2,57,30 --verify --icdecompress"};
@@ -114,8 +114,8 @@ TEST_F(EndToEnd, SeveralClientProcessesEachGetTheirOwnFrames) {
 }
 
 TEST_F(EndToEnd, ClientWritesBmpFilesOfTheServedFrames) {
-  HostRun host(options());
-  ASSERT_TRUE(host.ready()) << host.output();
+  ServingHost host(options());
+  ASSERT_TRUE(host.ready()) << host.log();
   TempFolder pictures;
   DWORD exitCode = 0;
   std::string output;
@@ -144,8 +144,8 @@ TEST_F(EndToEnd, InstanceKeptOpenIsServedAgainByTheNextRun) {
   BITMAPINFOHEADER input = Rgb24();
   input.biCompression = MakeFourCC('Z', 'V', 'N', 'R');
   BITMAPINFOHEADER output = Rgb24();
-  auto first = std::make_unique<HostRun>(options("first.avi"));
-  ASSERT_TRUE(first->ready()) << first->output();
+  auto first = std::make_unique<ServingHost>(options("first.avi"));
+  ASSERT_TRUE(first->ready()) << first->log();
   HIC codec = ICOpen(ICTYPE_VIDEO, input.biCompression, ICMODE_DECOMPRESS);
   ASSERT_NE(codec, nullptr);
   int32_t token = 3;
@@ -162,8 +162,8 @@ TEST_F(EndToEnd, InstanceKeptOpenIsServedAgainByTheNextRun) {
   EXPECT_EQ(ICDecompress(codec, 0, &input, &token, &output, image.data()), DWORD(ICERR_ERROR));
   EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0));
 
-  HostRun second(options("second.avi"));
-  ASSERT_TRUE(second.ready()) << second.output();
+  ServingHost second(options("second.avi"));
+  ASSERT_TRUE(second.ready()) << second.log();
   token = 5;
   EXPECT_EQ(ICDecompress(codec, 0, &input, &token, &output, image.data()), DWORD(ICERR_OK));
   int32_t found = -2;
@@ -185,8 +185,8 @@ TEST_F(EndToEnd, InstanceOpenedBeforeAnyRunStaysUnconnected) {
   HIC early = ICOpen(ICTYPE_VIDEO, zvnr, ICMODE_DECOMPRESS);
   ASSERT_NE(early, nullptr);
 
-  HostRun host(options());
-  ASSERT_TRUE(host.ready()) << host.output();
+  ServingHost host(options());
+  ASSERT_TRUE(host.ready()) << host.log();
   BITMAPINFOHEADER input = Rgb24();
   input.biCompression = zvnr;
   BITMAPINFOHEADER output = Rgb24();

@@ -14,8 +14,8 @@
 
 #include "demo_project.h"
 #include "exchange.h"
-#include "host_run.h"
 #include "reference_video.h"
+#include "serving_host.h"
 #include "test_support.h"
 
 namespace {
@@ -55,12 +55,12 @@ TEST(KilledHost, EveryFrameFailsWithBlack) {
   ASSERT_FALSE(CodecRegistered()) << "a run is still registered";
   TempFolder folder;
   const std::string avi = folder.file("reference.avi");
-  HostOptions options{avi};
+  ServedProject options{avi};
   options.width = kWidth;
   options.height = kHeight;
   options.frames = kFrames;
-  HostRun host(options);
-  ASSERT_TRUE(host.ready()) << host.output();
+  ServingHost host(options);
+  ASSERT_TRUE(host.ready()) << host.log();
   ReferenceVideo video(avi);
   ASSERT_NE(video.stream, nullptr);
 

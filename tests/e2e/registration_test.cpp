@@ -7,7 +7,7 @@
 #include <vfw.h>
 
 #include "fourcc.h"
-#include "host_run.h"
+#include "serving_host.h"
 #include "test_support.h"
 
 namespace {
@@ -30,8 +30,8 @@ TEST(Registration, LastsExactlyAsLongAsTheRun) {
   ASSERT_FALSE(CodecRegistered());
   EXPECT_EQ(IcInfoListing().find("vidc.ZVNR"), std::string::npos);
   TempFolder folder;
-  HostRun host({folder.file("reference.avi")});
-  ASSERT_TRUE(host.ready()) << host.output();
+  ServingHost host({folder.file("reference.avi")});
+  ASSERT_TRUE(host.ready()) << host.log();
 
   EXPECT_TRUE(CodecRegistered());
   const std::string listing = IcInfoListing();
@@ -51,7 +51,7 @@ TEST(Registration, LastsExactlyAsLongAsTheRun) {
   ICClose(codec);
 
   ASSERT_TRUE(host.stop());
-  EXPECT_EQ(host.exitCode(), 0u) << host.output();
+  EXPECT_EQ(host.exitCode(), 0u) << host.log();
   EXPECT_FALSE(CodecRegistered());
   EXPECT_EQ(ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS), nullptr);
   EXPECT_EQ(IcInfoListing().find("vidc.ZVNR"), std::string::npos);

@@ -33,7 +33,7 @@ TEST(HostAbort, ClientsTimeOutAndAreServedAgainByTheNextRun) {
     served.push_back(std::make_unique<NamedEvent>("zvstress-served"));
     noImage.push_back(std::make_unique<NamedEvent>("zvstress-noimage"));
     const std::string arguments =
-        ClientSource(i ? "" : first->output(), kFrames) + " --threads " +
+        ClientSource(i ? "" : first->avi(), kFrames) + " --threads " +
         std::to_string(kThreadsPerClient) + " --seed " + std::to_string(i + 7) +
         " --served-event " + served.back()->name() + " --no-image-event " + noImage.back()->name() +
         " --phase-event " + nextRun.name() + " --served-after-phase " +

@@ -44,9 +44,9 @@ TEST_P(KilledClient, TheOthersAreStillServedTheirOwnFrames) {
   const char *lists[] = {"--list 0,1,2,3", "--list 10,11,12,13"};
   std::vector<std::unique_ptr<StressClient>> survivors;
   for (int i = 0; i < 2; ++i)
-    survivors.push_back(std::make_unique<StressClient>(
-        ClientSource(i ? "" : host->output(), kFrames) + " --threads 2 " + lists[i] +
-        " --start-event " + start.name()));
+    survivors.push_back(std::make_unique<StressClient>(ClientSource(i ? "" : host->avi(), kFrames) +
+                                                       " --threads 2 " + lists[i] +
+                                                       " --start-event " + start.name()));
   for (auto &s : survivors) ASSERT_TRUE(s->waitReady(ClientStartLimit())) << Describe(*s);
 
   StressClient victim(ClientSource("", kFrames) + " " + GetParam().victimArguments);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "exchange.h"
-#include "fault_host.h"
+#include "serving_host.h"
 #include "stress_launch.h"
 #include "test_support.h"
 #include "time_scale.h"
@@ -19,8 +19,13 @@ constexpr int kFaultWidth = 64, kFaultHeight = 48;
 // reference AVI as `file` in `folder`.
 inline std::unique_ptr<ServingHost> StartHost(const TempFolder &folder, const char *file,
                                               int frames, const std::string &extraArguments = "") {
-  return std::make_unique<ServingHost>(folder.file(file), kFaultWidth, kFaultHeight, frames,
-                                       extraArguments);
+  ServedProject project;
+  project.avi = folder.file(file);
+  project.width = kFaultWidth;
+  project.height = kFaultHeight;
+  project.frames = frames;
+  project.extraArguments = extraArguments;
+  return std::make_unique<ServingHost>(project);
 }
 
 // A client of the running project: through its reference AVI, or (empty

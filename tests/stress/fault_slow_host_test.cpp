@@ -35,7 +35,7 @@ TEST(SlowHost, LateRepliesNeverReachTheWrongClient) {
   std::vector<std::unique_ptr<StressClient>> clients;
   for (int i = 0; i < kClients; ++i)
     clients.push_back(std::make_unique<StressClient>(
-        ClientSource(i ? "" : host->output(), kFrames) + " --threads " +
+        ClientSource(i ? "" : host->avi(), kFrames) + " --threads " +
         std::to_string(kThreadsPerClient) + " " + lists[i] + " --start-event " + start.name() +
         " --call-bound-ms " + std::to_string(bound)));
   for (auto &c : clients) ASSERT_TRUE(c->waitReady(ClientStartLimit())) << Describe(*c);

@@ -45,7 +45,7 @@ TEST(Soak, ManyClientThreadsGetOnlyTheFramesTheyAskFor) {
     std::snprintf(arguments, sizeof arguments,
                   " --threads %d --seconds %u --seed %d --call-bound-ms %lu", kThreadsPerClient,
                   seconds, i + 1, static_cast<unsigned long>(bound));
-    const std::string source = ClientSource(i % 2 ? "" : host->output(), kFrames);
+    const std::string source = ClientSource(i % 2 ? "" : host->avi(), kFrames);
     clients.push_back(std::make_unique<StressClient>(source + arguments));
   }
   for (auto &client : clients)

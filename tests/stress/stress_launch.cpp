@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-NamedEvent::NamedEvent(const char *role)
-    : name_(UniqueObjectName(role)), event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
-
-NamedEvent::~NamedEvent() {
-  if (event_) CloseHandle(event_);
-}
-
 StressClient::StressClient(const std::string &arguments)
     : arguments_(arguments), ready_("zvstress-ready") {
   process_ = std::make_unique<ChildProcess>(

@@ -9,24 +9,6 @@
 #include "stress_report.h"
 #include "test_support.h"
 
-// A manual-reset named event made by the test, so that the child opens the
-// same one whenever it starts.
-class NamedEvent {
- public:
-  explicit NamedEvent(const char *role);
-  ~NamedEvent();
-  NamedEvent(const NamedEvent &) = delete;
-  NamedEvent &operator=(const NamedEvent &) = delete;
-  const std::string &name() const { return name_; }
-  HANDLE handle() const { return event_; }
-  void set() { SetEvent(event_); }
-  bool isSet() const { return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0; }
-
- private:
-  std::string name_;
-  HANDLE event_;
-};
-
 class StressClient {
  public:
   // `arguments` follow the program name; the ready event is added here.

@@ -210,3 +210,20 @@ BITMAPINFOHEADER MakeFormat(uint32_t compression, int32_t width, int32_t height,
   format.biCompression = compression;
   return format;
 }
+
+NamedEvent::NamedEvent(const char *role)
+    : name_(UniqueObjectName(role)), event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
+
+NamedEvent::~NamedEvent() {
+  if (event_) CloseHandle(event_);
+}
+
+bool RunProgram(const std::string &commandLine, DWORD milliseconds, DWORD *exitCode,
+                std::string *output) {
+  ChildProcess program(commandLine, true);
+  if (!program.started()) return false;
+  const bool ended = program.wait(milliseconds);
+  *output = program.output();
+  *exitCode = program.exitCode();
+  return ended;
+}

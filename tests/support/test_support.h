@@ -80,3 +80,26 @@ std::string UniqueObjectName(const char *prefix);
 
 // Quotes a program in the test program's folder for a command line.
 std::string ProgramCommand(const char *program);
+
+// A manual-reset named event made by the test, so that the child opens the
+// same one whenever it starts.
+class NamedEvent {
+ public:
+  explicit NamedEvent(const char *role);
+  ~NamedEvent();
+  NamedEvent(const NamedEvent &) = delete;
+  NamedEvent &operator=(const NamedEvent &) = delete;
+  const std::string &name() const { return name_; }
+  HANDLE handle() const { return event_; }
+  void set() { SetEvent(event_); }
+  bool isSet() const { return WaitForSingleObject(event_, 0) == WAIT_OBJECT_0; }
+
+ private:
+  std::string name_;
+  HANDLE event_;
+};
+
+// Runs a program of the build folder with arguments, capturing its output;
+// false when it did not end within `milliseconds` (it is killed then).
+bool RunProgram(const std::string &commandLine, DWORD milliseconds, DWORD *exitCode,
+                std::string *output);

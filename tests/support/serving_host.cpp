@@ -1,0 +1,44 @@
+#include "serving_host.h"
+
+#include <cstdio>
+
+#include "time_scale.h"
+
+ServingHost::ServingHost(const ServedProject &project)
+    : avi_(project.avi), readyEvent_("zvhost-ready") {
+  char shape[96];
+  std::snprintf(shape, sizeof shape, " --width %d --height %d --frames %d", project.width,
+                project.height, project.frames);
+  std::string command = ProgramCommand("zvhost.exe") + " --output \"" + project.avi + "\"" + shape +
+                        (project.audio ? "" : " --no-audio") + " --ready-event " +
+                        readyEvent_.name();
+  if (project.stopEvent) {
+    stopEvent_ = std::make_unique<NamedEvent>("zvhost-stop");
+    command += " --stop-event " + stopEvent_->name();
+  }
+  command += " " + project.extraArguments;
+  process_ = std::make_unique<ChildProcess>(command, true);
+  if (!process_->started() || !readyEvent_.handle()) return;
+  // A large project rendered beforehand (--prerender) takes a while.
+  HANDLE waits[] = {readyEvent_.handle(), process_->handle()};
+  ready_ = WaitForMultipleObjects(2, waits, FALSE, ScaledWait(120000)) == WAIT_OBJECT_0;
+}
+
+ServingHost::~ServingHost() {
+  if (!stopped_) stop();
+}
+
+bool ServingHost::stop() {
+  stopped_ = true;
+  if (!process_->started()) return false;
+  if (stopEvent_) stopEvent_->set();
+  // A slow host finishes the frame it is rendering before it looks again.
+  if (process_->wait(ScaledWait(30000))) return true;
+  process_->kill();
+  return false;
+}
+
+void ServingHost::kill() {
+  stopped_ = true;
+  process_->kill();
+}
