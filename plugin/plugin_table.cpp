@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "host_interface.h"
 #include "messages.h"
 #include "output_run.h"
@@ -9,14 +11,24 @@ namespace {
 const char kFileFilter[] = "AviFile (*.avi)\0*.avi\0AllFile (*.*)\0*.*\0";
 static_assert(sizeof kFileFilter == 41, "the filter list is 41 bytes with its closing NUL");
 
-const char kInfoText[] = "Zelvanoor " ZELVANOOR_VERSION " - frame server by the Zelvanoor authors";
+// The product word and the release's version, written before the host first
+// sees the table.
+char infoText[96];
+
+bool WriteInfoText() {
+  std::snprintf(infoText, sizeof infoText, "%s %s - frame server by the %s authors", kProductWord,
+                ZELVANOOR_VERSION, kProductWord);
+  return true;
+}
 
 OutputPluginTable pluginTable = {
-    0, kDisplayName, kFileFilter, kInfoText, nullptr, nullptr, &RunOutput, {},
+    0, kDisplayName, kFileFilter, infoText, nullptr, nullptr, &RunOutput, {},
 };
 
 }  // namespace
 
 extern "C" OutputPluginTable *__cdecl GetOutputPluginTable(void) {
+  static const bool written = WriteInfoText();
+  (void)written;
   return &pluginTable;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // What the user sees when an output run fails: warning boxes with the product
 // name as caption and Japanese texts in code page 932.
+#include "exchange_objects.h"
 
-constexpr char kDisplayName[] = "Zelvanoor";
+// The name the host lists the plug-in under and the boxes' caption: the
+// product word that names the exchange's objects.
+constexpr const char *kDisplayName = kProductWord;
 
 // "Codecのインストールに失敗しました。"
 constexpr char kMessageCodecInstallFailed[] =
