@@ -1,5 +1,9 @@
 #include "codec_registration.h"
 
+#include <vfw.h>
+
+#include "fourcc.h"
+
 namespace {
 
 bool SystemRunsOn64BitWindows() {
@@ -91,6 +95,22 @@ OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const cha
   }
   calls.closeKey(key);
   return result;
+}
+
+bool RegisterCodecs(CodecRegistration *registration, const char *codecPath,
+                    const char *otherCodecPath) {
+  registration->own =
+      ICInstall(kFourCCVidc, kFourCCZvnr, LPARAM(codecPath), nullptr, ICINSTALL_DRIVER) == 1;
+  if (!registration->own) return false;
+  // Optional: without it only the programs of the other bitness miss the codec.
+  RegisterOtherBitnessCodec(&registration->other, otherCodecPath);
+  return true;
+}
+
+void RemoveCodecs(CodecRegistration *registration) {
+  if (registration->own) ICRemove(kFourCCVidc, kFourCCZvnr, 0);
+  registration->own = false;
+  RemoveOtherBitnessCodec(&registration->other);
 }
 
 void RemoveOtherBitnessCodec(OtherBitnessCodec *codec) {

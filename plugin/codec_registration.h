@@ -1,10 +1,10 @@
 #pragma once
-// The codec for the programs of the other bitness. The system loads a codec
-// only into processes of its own bitness, and on 64-bit Windows each
-// bitness's processes read their own view of the driver list, so a run
-// registers its own codec (ICInstall, in its own view) and, where the other
-// bitness's codec lies beside the plug-in, the same entry for that file in
-// the other view, reached with the view flag. It is an optional part: when it
+// A run's codec registrations. The system loads a codec only into processes
+// of its own bitness, and on 64-bit Windows each bitness's processes read
+// their own view of the driver list, so a run registers its own codec
+// (ICInstall, in its own view) and, where the other bitness's codec lies
+// beside the plug-in, the same entry for that file in the other view, reached
+// with the view flag. The other bitness's entry is an optional part: when it
 // cannot be made, the run goes on for the programs of its own bitness.
 #include <windows.h>
 
@@ -47,6 +47,21 @@ enum class OtherBitnessResult {
   kOtherProduct,  // the entry names another product's file and stays as it is
   kRefused,       // the registry did not take the entry; nothing was written
 };
+
+// A run's registrations from RegisterCodecs to RemoveCodecs.
+struct CodecRegistration {
+  bool own = false;  // ICInstall took the own codec
+  OtherBitnessCodec other;
+};
+
+// Registers the codec at codecPath for the programs of the plug-in's own
+// bitness, then, where it can, the one at otherCodecPath for the other
+// bitness's. False, with nothing registered, when the own codec is refused.
+bool RegisterCodecs(CodecRegistration *registration, const char *codecPath,
+                    const char *otherCodecPath);
+
+// Removes both registrations, the own one first. Safe when there are none.
+void RemoveCodecs(CodecRegistration *registration);
 
 // After the own codec is registered: on 64-bit Windows, when codecPath names a
 // file, writes the entry naming it into the other bitness's view, replacing

@@ -1,7 +1,5 @@
 #include "output_run.h"
 
-#include <vfw.h>
-
 #include "codec_path.h"
 #include "exchange.h"
 #include "messages.h"
@@ -23,14 +21,12 @@ int32_t OpenExchange(OutputRun *run) {
     ShowWarning(kMessageCodecInstallFailed);
     return 0;
   }
-  if (ICInstall(kFourCCVidc, kFourCCZvnr, LPARAM(codecPath), nullptr, ICINSTALL_DRIVER) != 1) {
+  if (!RegisterCodecs(&run->codecs, codecPath, otherCodecPath)) {
     ReleaseServingRun(run->servingClaim);
     run->servingClaim = nullptr;
     ShowWarning(kMessageCodecInstallFailed);
     return 0;
   }
-  // Optional: without it only the programs of the other bitness miss the codec.
-  RegisterOtherBitnessCodec(&run->otherCodec, otherCodecPath);
 
   switch (CreateExchangeObjects(&run->exchange, run->width, run->height, run->frameCount)) {
     case ExchangeSetup::kReady:
@@ -49,8 +45,7 @@ int32_t OpenExchange(OutputRun *run) {
 
 int32_t CloseExchange(OutputRun *run) {
   CloseExchangeObjects(&run->exchange);
-  ICRemove(kFourCCVidc, kFourCCZvnr, 0);
-  RemoveOtherBitnessCodec(&run->otherCodec);
+  RemoveCodecs(&run->codecs);
   // Only now may another run start: its registration must outlive our removal.
   ReleaseServingRun(run->servingClaim);
   run->servingClaim = nullptr;

@@ -5,14 +5,14 @@
 
 // One output run, owned by RunOutput for its duration: the frame it serves
 // and the exchange objects it holds, beside the claim that makes it the only
-// serving run, and the codec entry it made for the other bitness.
+// serving run, and its codec registrations.
 struct OutputRun {
   int32_t width = 0;
   int32_t height = 0;
   int32_t frameCount = 0;
   HANDLE servingClaim = nullptr;
   ExchangeObjects exchange;
-  OtherBitnessCodec otherCodec;
+  CodecRegistration codecs;
 };
 
 // One output run: register the codec, create the exchange objects, write the

@@ -60,8 +60,8 @@ class RunRegistration : public ::testing::Test {
     run.height = 48;
     run.frameCount = 10;
     // A 32-bit plug-in on 64-bit Windows, with the 64-bit codec beside it.
-    run.otherCodec.calls = registry.calls();
-    run.otherCodec.pluginBits = 32;
+    run.codecs.other.calls = registry.calls();
+    run.codecs.other.pluginBits = 32;
   }
 
   FakeRegistry registry;
