@@ -1,11 +1,15 @@
 #include "frame_image.h"
 
-int32_t FrameImageSize(int32_t width, int32_t height) {
-  // Unsigned arithmetic gives the two's complement wrap of 32-bit Windows
-  // without undefined behaviour; the division must still truncate toward zero.
+// Unsigned arithmetic gives the two's complement wrap of 32-bit Windows
+// without undefined behaviour; the division must still truncate toward zero.
+int32_t FrameRowSize(int32_t width) {
   const int32_t rowTerm = int32_t(uint32_t(width) * 3u + 3u);
   const int32_t rowWords = rowTerm / 4;
-  return int32_t(uint32_t(rowWords) * uint32_t(height) * 4u);
+  return int32_t(uint32_t(rowWords) * 4u);
+}
+
+int32_t FrameImageSize(int32_t width, int32_t height) {
+  return int32_t(uint32_t(FrameRowSize(width)) * uint32_t(height));
 }
 
 bool FrameImageSizeChecked(int32_t width, int32_t height, int32_t *size) {

@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <cstring>
 
+// Byte count of one row of a 24-bit frame image, padded to four bytes:
+// ((3 * width + 3) / 4) * 4 in 32-bit two's complement.
+int32_t FrameRowSize(int32_t width);
+
 // Byte count of a 24-bit bottom-up frame image whose rows are padded to four
 // bytes: ((3 * width + 3) / 4) * height * 4 in 32-bit two's complement, as both
 // sides of the exchange compute it. No overflow test: see FrameImageSizeChecked.

@@ -13,16 +13,29 @@
 namespace {
 
 struct SizeCase {
-  int32_t width, height, bytes;
+  int32_t width, height, rowBytes, bytes;
 };
 
 TEST(FrameImageSize, RowsArePaddedToFourBytes) {
   const SizeCase cases[] = {
-      {1, 1, 4},  {2, 1, 8},     {3, 1, 12}, {4, 1, 12},  {5, 1, 16},
-      {7, 2, 48}, {10, 10, 320}, {0, 1, 0},  {0, 480, 0}, {1920, 1080, 6220800},
+      {1, 1, 4, 4},
+      {2, 1, 8, 8},
+      {3, 1, 12, 12},
+      {4, 1, 12, 12},
+      {5, 1, 16, 16},
+      {7, 2, 24, 48},
+      {10, 10, 32, 320},
+      {0, 1, 0, 0},
+      {0, 480, 0, 0},
+      {1920, 1080, 5760, 6220800},
+      {1366, 768, 4100, 3148800},
+      // Wrapped as 32-bit Windows computes it: 3 * width + 3 past 2^31.
+      {715827883, 1, -2147483644, -2147483644},
   };
-  for (const SizeCase &c : cases)
+  for (const SizeCase &c : cases) {
+    EXPECT_EQ(FrameRowSize(c.width), c.rowBytes) << c.width;
     EXPECT_EQ(FrameImageSize(c.width, c.height), c.bytes) << c.width << " x " << c.height;
+  }
 }
 
 TEST(FrameToken, IsLittleEndian) {

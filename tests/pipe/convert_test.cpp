@@ -28,7 +28,7 @@ std::vector<uint8_t> RandomImage(int32_t width, int32_t height, uint32_t seed) {
 // Component c (0 B, 1 G, 2 R) of the pixel at column x of row y, top row first.
 int Component(const std::vector<uint8_t> &image, int32_t width, int32_t height, int32_t x,
               int32_t y, int c) {
-  return image[size_t(FrameImageSize(width, 1)) * size_t(height - 1 - y) + size_t(3 * x + c)];
+  return image[size_t(FrameRowSize(width)) * size_t(height - 1 - y) + size_t(3 * x + c)];
 }
 
 // The planes as the rules describe them: each chroma sample from the sums

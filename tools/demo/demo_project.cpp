@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "frame_image.h"
 
-int32_t RowBytes(int32_t width) {
-  return (width * 3 + 3) / 4 * 4;
-}
+namespace {
 
 // The first pixels of row 0 (the bottom row) carry the frame index in plain
 // bytes, so a wrong frame can be named; the rest is a moving gradient.
@@ -25,7 +23,7 @@ uint8_t PatternByte(int32_t frame, int32_t x, int32_t y, int component) {
 }  // namespace
 
 void RenderDemoFrame(int32_t frame, int32_t width, int32_t height, uint8_t *image) {
-  const int32_t rowBytes = RowBytes(width);
+  const int32_t rowBytes = FrameRowSize(width);
   for (int32_t y = 0; y < height; ++y) {
     uint8_t *row = image + int64_t(rowBytes) * y;
     for (int32_t x = 0; x < width; ++x)
@@ -38,7 +36,7 @@ void RenderDemoFrame(int32_t frame, int32_t width, int32_t height, uint8_t *imag
 
 bool IsDemoFrame(const uint8_t *image, int32_t frame, int32_t width, int32_t height,
                  int32_t *foundFrame) {
-  const int32_t rowBytes = RowBytes(width);
+  const int32_t rowBytes = FrameRowSize(width);
   bool same = true;
   for (int32_t y = 0; y < height && same; ++y) {
     const uint8_t *row = image + int64_t(rowBytes) * y;

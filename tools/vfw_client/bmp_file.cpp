@@ -4,8 +4,10 @@
 
 #include <cstdio>
 
+#include "frame_image.h"
+
 bool WriteBmpFile(const std::string &path, const uint8_t *image, int32_t width, int32_t height) {
-  const DWORD imageBytes = DWORD((width * 3 + 3) / 4 * 4 * height);
+  const DWORD imageBytes = DWORD(FrameImageSize(width, height));
   BITMAPINFOHEADER info = {};
   info.biSize = sizeof info;
   info.biWidth = width;

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "frame_image.h"
+
 namespace {
 
 int32_t ImageBytes(const BITMAPINFOHEADER &format) {
-  return (format.biWidth * 3 + 3) / 4 * 4 * format.biHeight;
+  return FrameImageSize(format.biWidth, format.biHeight);
 }
 
 bool OpenCodec(VideoSource &source, FrameDecoder *decoder, std::string *error) {
