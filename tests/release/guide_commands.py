@@ -93,7 +93,8 @@ def read_guide(path):
 
 def split_command_line(line):
     """Words of a Command Prompt line as a program's argv sees them (double
-    quotes group and are removed), and the pipe `|` as a word of its own."""
+    quotes group and are removed), and the pipe `|` and the redirection `>`
+    as words of their own."""
     words, word, quoted, started = [], [], False, False
     for c in line:
         if c == '"':
@@ -103,10 +104,10 @@ def split_command_line(line):
             if started:
                 words.append("".join(word))
             word, started = [], False
-        elif c == "|" and not quoted:
+        elif c in "|>" and not quoted:
             if started:
                 words.append("".join(word))
-            words.append("|")
+            words.append(c)
             word, started = [], False
         else:
             word.append(c)
@@ -118,10 +119,27 @@ def split_command_line(line):
     return words
 
 
+def _redirection(words):
+    """Where `> FILE` at the end of the words sends standard output, or None."""
+    if ">" not in words:
+        return None, words
+    at = words.index(">")
+    if at != len(words) - 2:
+        raise ValueError("a redirection must end the line, with one target: %r" % words)
+    return words[-1], words[:at]
+
+
+def redirected_to(line):
+    """The file that a command line's last program writes its standard
+    output into (`> NUL`), or None when it goes on down the pipe or to the screen."""
+    return _redirection(split_command_line(line))[0]
+
+
 def pipeline(line):
-    """The programs of a command line, each as its list of words."""
+    """The programs of a command line, each as its list of words (without a
+    redirection at its end)."""
     stages, stage = [], []
-    for word in split_command_line(line):
+    for word in _redirection(split_command_line(line))[1]:
         if word == "|":
             stages.append(stage)
             stage = []

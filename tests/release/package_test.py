@@ -128,6 +128,9 @@ def run_line(run, line, lines, serving):
         return
     stages = guide_commands.pipeline(line.text)
     check(len(stages) <= 2, "only one pipe per line is expected: %s" % line.text)
+    target = guide_commands.redirected_to(line.text)
+    check(target in (None, "NUL") and (target is None or len(stages) == 1),
+          "a redirection this test knows no stand-in for: %s" % line.text)
     program = stages[0][0]
     missing = [s[0] for s in stages if s[0].startswith("zv")
                and not os.path.isfile(os.path.join(run.tools, s[0] + ".exe"))]
@@ -148,10 +151,16 @@ def run_line(run, line, lines, serving):
               % (line.text, left, right, left_text[-2000:], right_text[-2000:]))
         text = left_text + right_text
     else:
-        status, text = run_program(run.argv(stages[0]), run.next_log(program), run.tools)
+        # NUL is the null device of a Windows program under Wine as well.
+        status, text = run_program(run.argv(stages[0]), run.next_log(program), run.tools,
+                                   discard_output=target == "NUL")
         if program == "reg":
             return run_reg_line(run, line, status, text, serving)
         check(status == 0, "%s: status %d\n%s" % (line.text, status, text))
+    if target == "NUL":
+        done = "frame %d/%d" % (PROJECT["frames"], PROJECT["frames"])
+        check(done in text, "%s: no progress up to '%s' on its standard error:\n%s"
+              % (line.text, done, text[-2000:]))
     for output in line.outputs:
         check(output in text, "%s: the guide says it prints %r; it printed:\n%s" % (line.text, output, text))
     if "--bmp" in stages[0]:

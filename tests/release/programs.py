@@ -32,12 +32,16 @@ def _read_log(path):
         return f.read().decode("utf-8", errors="replace").replace("\r", "")
 
 
-def run_program(argv, log_path, cwd):
-    """Status and output (standard output and error) of one program."""
+def run_program(argv, log_path, cwd, discard_output=False):
+    """Status and output (standard output and error) of one program; with
+    discard_output, its standard output goes into the null device and only
+    its standard error is kept."""
     with open(log_path, "wb") as out:
         try:
-            done = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out,
-                                  stderr=subprocess.STDOUT, timeout=PROGRAM_TIMEOUT)
+            done = subprocess.run(argv, cwd=cwd, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL if discard_output else out,
+                                  stderr=out if discard_output else subprocess.STDOUT,
+                                  timeout=PROGRAM_TIMEOUT)
         except subprocess.TimeoutExpired:
             raise Failure("%s did not end within %d s" % (argv, PROGRAM_TIMEOUT))
     return done.returncode, _read_log(log_path)
