@@ -6,8 +6,7 @@
 
 #include "frame_image.h"
 
-bool WriteBmpFile(const std::string &path, const uint8_t *image, int32_t width, int32_t height) {
-  const DWORD imageBytes = DWORD(FrameImageSize(width, height));
+BITMAPINFOHEADER FrameImageHeader(int32_t width, int32_t height) {
   BITMAPINFOHEADER info = {};
   info.biSize = sizeof info;
   info.biWidth = width;
@@ -15,7 +14,13 @@ bool WriteBmpFile(const std::string &path, const uint8_t *image, int32_t width, 
   info.biPlanes = 1;
   info.biBitCount = 24;
   info.biCompression = BI_RGB;
-  info.biSizeImage = imageBytes;
+  info.biSizeImage = DWORD(FrameImageSize(width, height));
+  return info;
+}
+
+bool WriteBmpFile(const std::string &path, const uint8_t *image, int32_t width, int32_t height) {
+  const BITMAPINFOHEADER info = FrameImageHeader(width, height);
+  const DWORD imageBytes = info.biSizeImage;
   BITMAPFILEHEADER file = {};
   file.bfType = 0x4D42;  // "BM"
   file.bfOffBits = sizeof file + sizeof info;

@@ -2,13 +2,9 @@
 
 #include <cstdio>
 
-#include "frame_image.h"
+#include "bmp_file.h"
 
 namespace {
-
-int32_t ImageBytes(const BITMAPINFOHEADER &format) {
-  return FrameImageSize(format.biWidth, format.biHeight);
-}
 
 bool OpenCodec(VideoSource &source, FrameDecoder *decoder, std::string *error) {
   // As an application that picks the decompressor itself: by the stream's
@@ -26,7 +22,7 @@ bool OpenCodec(VideoSource &source, FrameDecoder *decoder, std::string *error) {
     *error = "the decompressor refuses 24-bit output";
     return false;
   }
-  decoder->image.assign(size_t(ImageBytes(decoder->output)), 0);
+  decoder->image.assign(size_t(decoder->output.biSizeImage), 0);
   return true;
 }
 
@@ -36,13 +32,7 @@ bool OpenFrameDecoder(VideoSource &source, DecodePath path, FrameDecoder *decode
                       std::string *error) {
   const BITMAPINFOHEADER &input = *source.header();
   decoder->path = path;
-  decoder->output.biSize = sizeof decoder->output;
-  decoder->output.biWidth = input.biWidth;
-  decoder->output.biHeight = input.biHeight;
-  decoder->output.biPlanes = 1;
-  decoder->output.biBitCount = 24;
-  decoder->output.biCompression = BI_RGB;
-  decoder->output.biSizeImage = DWORD(ImageBytes(decoder->output));
+  decoder->output = FrameImageHeader(input.biWidth, input.biHeight);
   if (path == DecodePath::IcDecompress) return OpenCodec(source, decoder, error);
   decoder->getFrame = AVIStreamGetFrameOpen(source.stream, &decoder->output);
   if (!decoder->getFrame) {
