@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio_rules.h"
 #include "frame_image.h"
 #include "host_interface.h"
 
@@ -275,5 +276,7 @@ int32_t OutputFlags(const HostOptions &options) {
 
 int32_t AudioSampleCount(const HostOptions &options) {
   if (options.audioSamples >= 0) return options.audioSamples;
-  return int32_t(int64_t(options.frames) * options.scale * options.audioRate / options.rate);
+  // The sound that plays for as long as the video does, by the player's rule.
+  return int32_t(AudioSampleAtFrame(options.frames, uint32_t(options.scale), uint32_t(options.rate),
+                                    uint32_t(options.audioRate)));
 }
