@@ -19,14 +19,14 @@ namespace {
 
 const DWORD kRunMs = 120000;
 
-struct HostRun {
+struct FinishedHostRun {
   DWORD exitCode = 0;
   std::vector<BoxSeen> boxes;
   std::string output;
 };
 
-HostRun RunHost(const std::string &arguments) {
-  HostRun run;
+FinishedHostRun RunHost(const std::string &arguments) {
+  FinishedHostRun run;
   BoxWatcher watcher;
   ChildProcess host("\"" + ProgramFolder() + "\\zvhost.exe\" --serve-seconds 0 " + arguments, true);
   EXPECT_TRUE(host.started());
@@ -50,7 +50,7 @@ const char kProject[] = "--frames 30 --width 64 --height 48 --rate 30000 --scale
 TEST(ThroughPlugin, WritesTokensAndTheHostsAudio) {
   TempFolder folder;
   const std::string path = folder.file("ref.avi");
-  const HostRun run = RunHost(std::string(kProject) + "--output \"" + path + "\"");
+  const FinishedHostRun run = RunHost(std::string(kProject) + "--output \"" + path + "\"");
   ASSERT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_TRUE(run.boxes.empty());
 
@@ -93,7 +93,8 @@ TEST(ThroughPlugin, WritesTokensAndTheHostsAudio) {
 TEST(ThroughPlugin, AbortAtFrameFourLeavesFourChunksAndAFreeFile) {
   TempFolder folder;
   const std::string path = folder.file("ref.avi");
-  const HostRun run = RunHost(std::string(kProject) + "--abort-at 4 --output \"" + path + "\"");
+  const FinishedHostRun run =
+      RunHost(std::string(kProject) + "--abort-at 4 --output \"" + path + "\"");
   EXPECT_EQ(run.exitCode, 1u) << run.output;
   EXPECT_TRUE(run.boxes.empty());
   const AviReadback file = ReadAvi(path);
@@ -149,7 +150,8 @@ TEST(ThroughPlugin, FailuresShowTheBoxOnce) {
       std::fputs(earlier.c_str(), file);
       std::fclose(file);
     }
-    const HostRun run = RunHost(std::string(kProject) + c.arguments + " --output \"" + path + "\"");
+    const FinishedHostRun run =
+        RunHost(std::string(kProject) + c.arguments + " --output \"" + path + "\"");
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(FromCodePage932(run.boxes[0].text), L"AVIファイルの作成に失敗しました。");
