@@ -93,14 +93,14 @@ const KnownRun &KnowRun(const ExchangeClient &client, const ExchangeGuard *guard
 // the request was numbered, so a reply that came before the signal still
 // shows as a set event, and the event is reset only while no reply is there.
 Outcome AwaitReply(const ExchangeClient &client, const ExchangeGuard *guard, int32_t serial,
-                   int32_t stamp, KernelObject process) {
+                   int32_t stamp, KernelObject process, KernelObject replyEvent) {
   const bool stamped = IsStamped(stamp);
   const uint32_t limit = stamped ? client.hostWaitCapMs : kClientReplyTimeoutMs;
   const uint32_t start = kernel::Ticks();
   // The first wait leaves the process out, so that the common case costs one
   // call; a host that dies in it is noticed when it ends.
   const uint32_t first = stamped && limit > kClientFirstWaitMs ? kClientFirstWaitMs : limit;
-  Woke woke = kernel::SignalAndWait(client.commandEvent, client.finishEvent, first);
+  Woke woke = kernel::SignalAndWait(client.commandEvent, replyEvent, first);
   bool processWaited = false;
   for (;;) {
     if (kernel::Load(&guard->replySerial) == serial) return StatusOf(guard);
@@ -108,7 +108,7 @@ Outcome AwaitReply(const ExchangeClient &client, const ExchangeGuard *guard, int
       // The reply to an earlier request that came late, or a signal meant for
       // another client: ours is still pending under its own number. Look at
       // the number again after the reset, in case ours came just before it.
-      kernel::Reset(client.finishEvent);
+      kernel::Reset(replyEvent);
       if (kernel::Load(&guard->replySerial) == serial) return StatusOf(guard);
     } else if (woke == Woke::kSecond && processWaited) {
       return Outcome::kHostGone;
@@ -118,10 +118,10 @@ Outcome AwaitReply(const ExchangeClient &client, const ExchangeGuard *guard, int
     const uint32_t left = MillisecondsLeft(kernel::Ticks(), start, limit);
     if (!left) return stamped ? Outcome::kCapReached : Outcome::kUnanswered;
     if (stamped && process) {
-      woke = kernel::WaitEither(client.finishEvent, process, left);
+      woke = kernel::WaitEither(replyEvent, process, left);
       processWaited = true;
     } else {
-      woke = kernel::Wait(client.finishEvent, left);
+      woke = kernel::Wait(replyEvent, left);
     }
   }
 }
@@ -176,19 +176,24 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
 
     // The mark tells the server that what follows is numbered; the reset
     // comes before the number, so that a reply the server sends before our
-    // signal is not erased by it.
+    // signal is not erased by it. A run of this build signals our own event.
+    RunShape served;
+    const KernelObject replyEvent = client.replyEvent && ShapeOfRun(guard, stamp, &served)
+                                        ? client.replyEvent
+                                        : client.finishEvent;
     kernel::Store(RequestWord(client.view), kNumberedRequestMark);
-    kernel::Reset(client.finishEvent);
+    kernel::Reset(replyEvent);
     const int32_t serial = NextSerial(kernel::Load(&guard->requestSerial));
     kernel::Store(&guard->requestToken, request.frame);
     if (spareOffset) kernel::Store(&guard->clientSerial, serial);
+    if (replyEvent == client.replyEvent) kernel::Store(&guard->replyEventSerial, serial);
     kernel::Store(&guard->requestSerial, serial);
     // A run that ended or changed after we looked may not have seen the
     // number, or may answer it with frames of another shape: the request
     // goes to no run then.
     const bool sameRun = kernel::Load(&guard->serving) == stamp;
-    Outcome outcome =
-        sameRun ? AwaitReply(client, guard, serial, stamp, process) : Outcome::kWithdrawn;
+    Outcome outcome = sameRun ? AwaitReply(client, guard, serial, stamp, process, replyEvent)
+                              : Outcome::kWithdrawn;
     if (outcome != Outcome::kImage && outcome != Outcome::kNoImage &&
         !WithdrawRequest(guard, serial)) {
       // The server settled it just before we withdrew it: its reply stands.

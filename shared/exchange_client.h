@@ -26,6 +26,7 @@ struct ExchangeClient {
   uint64_t viewBytes = 0;  // what the view holds, learnt once when it is mapped
   KernelObject commandEvent = nullptr;
   KernelObject finishEvent = nullptr;
+  KernelObject replyEvent = nullptr;  // null: a run of an earlier build made none
   KernelObject mutex = nullptr;
   // As mapped; a client that finds no usable guard in it speaks the plain
   // handshake.

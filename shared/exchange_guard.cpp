@@ -1,6 +1,5 @@
 #include "exchange_guard.h"
 
-#include "exchange_region.h"
 #include "frame_image.h"
 
 namespace {
@@ -12,24 +11,24 @@ int32_t StampOf(int32_t runCount) {
 
 // A request nobody answered stays pending across a run boundary only as
 // withdrawn; true when there was one.
-bool WithdrawPending(ExchangeGuard *guard) {
+bool WithdrawPending(ExchangeGuard *guard, int32_t *withdrawn) {
   const int32_t pending = kernel::Load(&guard->requestSerial);
   const int32_t prior = kernel::Load(&guard->replySerial);
   if (pending == prior) return false;
-  SettleRequest(guard, pending, prior, kReplyWithdrawn);
-  return true;
+  *withdrawn = pending;
+  return SettleRequest(guard, pending, prior, kReplyWithdrawn);
 }
 
 }  // namespace
 
-void StartGuardedRun(ExchangeGuard *guard, const RunShape &shape, int32_t spareOffset,
-                     const ProcessIdentity &host, KernelObject finishEvent, const void *view) {
+bool StartGuardedRun(ExchangeGuard *guard, const RunShape &shape, int32_t spareOffset,
+                     const ProcessIdentity &host, int32_t *withdrawn) {
   // No client may number a request for this run before what is pending from
   // the last one is withdrawn: a run that is not serving is asked nothing.
   // A client that numbered against the last run finds the stamp changed and
   // withdraws its request itself.
   kernel::Store(&guard->serving, kNotServing);
-  const bool withdrawn = WithdrawPending(guard);
+  const bool wasPending = WithdrawPending(guard, withdrawn);
   guard->frameImageSize = FrameImageSize(shape.width, shape.height);
   guard->frameCount = shape.frameCount;
   guard->width = shape.width;
@@ -41,7 +40,6 @@ void StartGuardedRun(ExchangeGuard *guard, const RunShape &shape, int32_t spareO
   guard->servingStartLow = host.startLow;
   guard->servingStartHigh = host.startHigh;
   kernel::Store(&guard->stalledStamp, 0);
-  kernel::Store(&guard->replySlot, 0);
   kernel::Store(&guard->spareOffset, spareOffset);
   kernel::Store(&guard->spareFrame, kNoSpareFrame);
   const int32_t runCount = NextSerial(kernel::Load(&guard->runCount));
@@ -49,22 +47,18 @@ void StartGuardedRun(ExchangeGuard *guard, const RunShape &shape, int32_t spareO
   const int32_t stamp = StampOf(runCount);
   kernel::Store(&guard->shapeStamp, stamp);
   guard->magic = kExchangeGuardMagic;
-  kernel::Store(&guard->serving, stamp);
   // A client woken by the withdrawal finds the new run serving and may ask it.
-  // Only a client of this build that waits is woken (it marked the request
-  // word): a client of the plain handshake waiting beside a request that a
-  // dead client left would take the signal for its reply.
-  const int32_t word = kernel::Load(static_cast<const volatile int32_t *>(view));
-  if (withdrawn && word == kNumberedRequestMark) kernel::Set(finishEvent);
+  kernel::Store(&guard->serving, stamp);
+  return wasPending;
 }
 
-void EndGuardedRun(ExchangeGuard *guard, KernelObject wake) {
+bool EndGuardedRun(ExchangeGuard *guard, int32_t *withdrawn) {
   // Clients look at `serving` after they number a request, and this side
   // looks for a pending number after clearing it: one of the two sees the
   // other, so no request is left waiting for a run that has gone.
   kernel::Store(&guard->serving, kNotServing);
   kernel::Store(&guard->spareFrame, kNoSpareFrame);
-  if (WithdrawPending(guard) && wake) kernel::Set(wake);
+  return WithdrawPending(guard, withdrawn);
 }
 
 bool SettleRequest(ExchangeGuard *guard, int32_t serial, int32_t prior, int32_t status) {

@@ -49,10 +49,10 @@ struct RunShape {
 };
 
 struct ExchangeGuard {
-  uint32_t magic;                // kExchangeGuardMagic once a server set it up
-  volatile int32_t serving;      // kNotServing, kServingUnstamped or the run's stamp
-  int32_t frameImageSize;        // bytes of one frame of the serving run
-  int32_t frameCount;            // the run offers the tokens 0 .. frameCount - 1
+  uint32_t magic;                  // kExchangeGuardMagic once a server set it up
+  volatile int32_t serving;        // kNotServing, kServingUnstamped or the run's stamp
+  int32_t frameImageSize;          // bytes of one frame of the serving run
+  int32_t frameCount;              // the run offers the tokens 0 .. frameCount - 1
   volatile int32_t requestSerial;  // a client's request number, written after its token
   volatile int32_t requestToken;
   volatile int32_t replySerial;  // the request number the last reply answered
@@ -82,8 +82,14 @@ struct ExchangeGuard {
   // after the system has given the id to another one.
   uint32_t servingStartLow;
   uint32_t servingStartHigh;
+  // The request number of a client that waits for its reply on the reply
+  // event, which only such clients wait on: the finish event stays what the
+  // plain handshake knows it as, so that no signal for a numbered reply can
+  // be taken by a client of the plain handshake for its own.
+  volatile int32_t replyEventSerial;
+  int32_t reserved[7];
 };
-static_assert(sizeof(ExchangeGuard) == 96, "the guard record is shared between builds");
+static_assert(sizeof(ExchangeGuard) == 128, "the guard record is shared between builds");
 
 constexpr int32_t kNoSpareFrame = -1;
 constexpr int32_t kFrameBitCount = 24;
@@ -101,13 +107,12 @@ inline bool IsStamped(int32_t serving) {
 // Server side: a fresh guard, or one kept alive by a client since an earlier
 // run, set up for this run of `shape` by the process `host`; and its end,
 // after which clients stop asking. Both withdraw a request left pending and
-// wake its client through the finish event, when that is safe: the start
-// when the region's request word (`view`) shows a numbered client waits, the
-// end when the caller passes the event as `wake`. `spareOffset` is where the
-// run's spare frame slot begins in the region (0: the run has none).
-void StartGuardedRun(ExchangeGuard *guard, const RunShape &shape, int32_t spareOffset,
-                     const ProcessIdentity &host, KernelObject finishEvent, const void *view);
-void EndGuardedRun(ExchangeGuard *guard, KernelObject wake);
+// return true with its number in *withdrawn; the caller wakes its client.
+// `spareOffset` is where the run's spare frame slot begins in the region (0:
+// the run has none).
+bool StartGuardedRun(ExchangeGuard *guard, const RunShape &shape, int32_t spareOffset,
+                     const ProcessIdentity &host, int32_t *withdrawn);
+bool EndGuardedRun(ExchangeGuard *guard, int32_t *withdrawn);
 
 // Server side: settles the request `serial`, taken up while the last reply
 // was `prior`, with `status` (written first, so whoever sees the number reads

@@ -54,6 +54,7 @@ ExchangeNames ExchangeNamesFor(const char *productWord) {
   std::snprintf(names.mutex, sizeof names.mutex, "%sMutex", productWord);
   std::snprintf(names.guard, sizeof names.guard, "%sGuard", productWord);
   std::snprintf(names.serving, sizeof names.serving, "%sServing", productWord);
+  std::snprintf(names.reply, sizeof names.reply, "%sReply", productWord);
   return names;
 }
 
@@ -85,6 +86,8 @@ ExchangeSetup CreateExchangeObjects(ExchangeServer *server, const RunShape &shap
   server->named.mutex = CreateMutexA(nullptr, FALSE, names.mutex);
   if (!server->commandEvent || !server->finishEvent || !server->named.mutex)
     return ExchangeSetup::kSignalsFailed;
+  // Only guarded clients wait on it; without it they use the finish event.
+  if (server->guard) server->replyEvent = CreateEventA(nullptr, TRUE, FALSE, names.reply);
   // The run starts once the finish event exists: starting may have to wake a
   // client that an earlier run left waiting.
   StartServing(*server, kernel::CurrentProcess());
@@ -99,6 +102,7 @@ ExchangeClient OpenExchangeObjects(const char *productWord) {
   client.viewBytes = ViewBytes(client.view);
   client.commandEvent = OpenEventA(EVENT_ALL_ACCESS, FALSE, names.command);
   client.finishEvent = OpenEventA(EVENT_ALL_ACCESS, FALSE, names.finish);
+  client.replyEvent = OpenEventA(EVENT_ALL_ACCESS, FALSE, names.reply);
   client.mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, names.mutex);
   client.named.mutex = client.mutex;
   client.named.guardMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, names.guard);
@@ -128,6 +132,7 @@ void CloseExchangeObjects(ExchangeServer *server) {
   CloseIf(server->named.mutex);
   CloseIf(server->commandEvent);
   CloseIf(server->finishEvent);
+  CloseIf(server->replyEvent);
   if (server->view) UnmapViewOfFile(server->view);
   CloseIf(server->named.mapping);
   *server = ExchangeServer();
@@ -140,6 +145,7 @@ void CloseExchangeObjects(ExchangeClient *client) {
   CloseIf(client->mutex);
   CloseIf(client->commandEvent);
   CloseIf(client->finishEvent);
+  CloseIf(client->replyEvent);
   if (client->view) UnmapViewOfFile(client->view);
   CloseIf(client->named.mapping);
   *client = ExchangeClient();

@@ -22,6 +22,7 @@ struct ExchangeNames {
   char mutex[64];    // one request at a time
   char guard[64];    // request numbers and what the run serves
   char serving[64];  // owned by the thread that serves a run
+  char reply[64];    // a numbered reply is in the region
 };
 
 // The names for a product word of at most 48 characters.

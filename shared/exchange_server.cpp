@@ -30,6 +30,25 @@ bool PlainTokenIn(const ExchangeServer &server, int32_t word) {
   return word != kNumberedRequestMark && word != kSpareReleasedToken && word != server.leftWord;
 }
 
+// The event the client of request `serial` waits on: the reply event when
+// it said so, the finish event for a client of an earlier build.
+KernelObject ReplyEventFor(const ExchangeServer &server, int32_t serial) {
+  const bool ownEvent =
+      server.replyEvent && kernel::Load(&server.guard->replyEventSerial) == serial;
+  return ownEvent ? server.replyEvent : server.finishEvent;
+}
+
+// Wakes the client of a request withdrawn at a run boundary, so that it
+// looks at once. A client of an earlier build waits on the finish event,
+// which a client of the plain handshake would take for its own reply: it is
+// set only while the request word shows no plain request.
+void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
+  const KernelObject event = ReplyEventFor(server, serial);
+  if (event == server.finishEvent && PlainTokenIn(server, kernel::Load(RequestWord(server.view))))
+    return;
+  kernel::Set(event);
+}
+
 // A request of a client without the guard: the token is in the region and
 // nothing tells its replies apart, so answer only with an image and only while
 // its client still waits.
@@ -79,12 +98,13 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   // With a frame to render ahead the server goes on at once; otherwise it
   // signals and waits for the next request in one call, for the rest of the
   // turn's poll interval.
+  const KernelObject replied = ReplyEventFor(server, serial);
   if (SpareWorkDue(spare)) {
-    kernel::Set(server.finishEvent);
+    kernel::Set(replied);
     return;
   }
-  server.requestSeen = kernel::SignalAndWait(server.finishEvent, server.commandEvent,
-                                             TurnLeft(turnStart)) == Woke::kFirst;
+  server.requestSeen =
+      kernel::SignalAndWait(replied, server.commandEvent, TurnLeft(turnStart)) == Woke::kFirst;
 }
 
 enum class Wake { kNumbered, kPlain, kRelease, kNothing };
@@ -152,16 +172,16 @@ void RenderAhead(ExchangeServer &server, FetchVideoCallback fetchVideo, uint32_t
 void StartServing(ExchangeServer &server, const ProcessIdentity &host) {
   server.leftWord = kernel::Load(RequestWord(server.view));
   if (!server.guard) return;
-  StartGuardedRun(server.guard, server.shape, server.spare.offset, host, server.finishEvent,
-                  server.view);
+  int32_t withdrawn = 0;
+  if (StartGuardedRun(server.guard, server.shape, server.spare.offset, host, &withdrawn))
+    WakeWithdrawn(server, withdrawn);
   server.ownsRun = true;
 }
 
 void StopServing(ExchangeServer &server) {
-  // A plain client that waits would take the wake-up for its reply.
-  const bool plainWaits = PlainTokenIn(server, kernel::Load(RequestWord(server.view)));
-  if (server.guard && server.ownsRun)
-    EndGuardedRun(server.guard, plainWaits ? nullptr : server.finishEvent);
+  int32_t withdrawn = 0;
+  if (server.guard && server.ownsRun && EndGuardedRun(server.guard, &withdrawn))
+    WakeWithdrawn(server, withdrawn);
   server.ownsRun = false;
 }
 

@@ -27,7 +27,8 @@ struct ExchangeServer {
   uint64_t viewBytes = 0;
   KernelObject commandEvent = nullptr;
   KernelObject finishEvent = nullptr;
-  ExchangeGuard *guard = nullptr;  // null: the run speaks only the plain handshake
+  KernelObject replyEvent = nullptr;  // null: no client can wait on it
+  ExchangeGuard *guard = nullptr;     // null: the run speaks only the plain handshake
   RunShape shape;
   int32_t frameBytes = 0;
   bool ownsRun = false;  // its teardown ends the guarded run

@@ -86,8 +86,7 @@ int32_t Swap(volatile int32_t *word, int32_t value) {
 }
 
 int32_t CompareSwap(volatile int32_t *word, int32_t desired, int32_t expected) {
-  __atomic_compare_exchange_n(word, &expected, desired, false, __ATOMIC_SEQ_CST,
-                              __ATOMIC_SEQ_CST);
+  __atomic_compare_exchange_n(word, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return expected;
 }
 

@@ -7,6 +7,8 @@
 //   exchange_checker --scenario NAME       one scenario
 //   exchange_checker --scenario NAME --replay 0,2,1,...
 //   exchange_checker --bound N --random N  other limits for every scenario
+//   exchange_checker --keep-going 1        go on after a violation and list
+//                                          each kind once, with its first schedule
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,18 @@ struct Options {
   std::string replay;
   int bound = -1;
   int random = -1;
+  bool keepGoing = false;
 };
+
+// A violation's kind: its text without the names of frames and clients.
+std::string KindOf(const std::string &violation) {
+  const size_t colon = violation.find(": ");
+  std::string kind = colon == std::string::npos ? violation : violation.substr(colon + 2);
+  std::string plain;
+  for (char c : kind)
+    if (c < '0' || c > '9') plain += c;
+  return plain;
+}
 
 void PrintTrace(const model::Scenario &scenario, const std::string &choices) {
   model::Replay replay(choices);
@@ -46,8 +59,31 @@ void Report(const model::Scenario &scenario, const std::string &violation,
   PrintTrace(scenario, choices);
 }
 
+struct Found {
+  std::string kind;
+  long schedule;
+  std::string how;
+};
+
+// Notes a violation; true when exploring should stop.
+bool Note(std::vector<Found> *found, const model::Scenario &scenario, const Options &options,
+          const std::string &violation, const std::string &choices, long schedule,
+          const std::string &how) {
+  const std::string kind = KindOf(violation);
+  for (const Found &earlier : *found)
+    if (earlier.kind == kind) return false;
+  found->push_back(Found{kind, schedule, how});
+  if (!options.keepGoing)
+    Report(scenario, violation, choices, how.c_str());
+  else
+    std::printf("  \"%s\": %s (first in %s; replay %s)\n", scenario.name.c_str(), kind.c_str(),
+                how.c_str(), choices.c_str());
+  return !options.keepGoing;
+}
+
 // Returns whether the scenario held under every schedule tried.
 bool Explore(const model::Scenario &scenario, const Options &options) {
+  std::vector<Found> found;
   const auto start = std::chrono::steady_clock::now();
   const int bound = options.bound >= 0 ? options.bound : scenario.preemptionBound;
   const int randomRuns = options.random >= 0 ? options.random : scenario.randomRuns;
@@ -57,29 +93,27 @@ bool Explore(const model::Scenario &scenario, const Options &options) {
     search.Start();
     ++schedules;
     const std::string violation = model::RunScenario(scenario, search);
-    if (!violation.empty()) {
-      Report(scenario, violation, search.TakenText(),
-             ("schedule " + std::to_string(schedules) + " within " + std::to_string(bound) +
-              " preemptions")
-                 .c_str());
+    if (!violation.empty() &&
+        Note(&found, scenario, options, violation, search.TakenText(), schedules,
+             "schedule " + std::to_string(schedules) + " within " + std::to_string(bound) +
+                 " preemptions"))
       return false;
-    }
   } while (search.Advance());
   for (int seed = 1; seed <= randomRuns; ++seed) {
     model::RandomWalk walk{uint64_t(seed)};
     const std::string violation = model::RunScenario(scenario, walk);
-    if (!violation.empty()) {
-      Report(scenario, violation, walk.TakenText(),
-             ("random schedule, seed " + std::to_string(seed)).c_str());
+    if (!violation.empty() &&
+        Note(&found, scenario, options, violation, walk.TakenText(), schedules + seed,
+             "random schedule, seed " + std::to_string(seed)))
       return false;
-    }
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%-48s %7ld schedules within %d preemptions, %5d random: held (%.1f s)\n",
-              ("\"" + scenario.name + "\"").c_str(), schedules, bound, randomRuns, seconds);
+  std::printf("%-48s %7ld schedules within %d preemptions, %5d random: %s (%.1f s)\n",
+              ("\"" + scenario.name + "\"").c_str(), schedules, bound, randomRuns,
+              found.empty() ? "held" : "VIOLATED", seconds);
   std::fflush(stdout);
-  return true;
+  return found.empty();
 }
 
 }  // namespace
@@ -88,10 +122,16 @@ int main(int argc, char **argv) {
   Options options;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--scenario") options.scenario = argv[i + 1];
-    else if (flag == "--replay") options.replay = argv[i + 1];
-    else if (flag == "--bound") options.bound = std::atoi(argv[i + 1]);
-    else if (flag == "--random") options.random = std::atoi(argv[i + 1]);
+    if (flag == "--scenario")
+      options.scenario = argv[i + 1];
+    else if (flag == "--replay")
+      options.replay = argv[i + 1];
+    else if (flag == "--bound")
+      options.bound = std::atoi(argv[i + 1]);
+    else if (flag == "--random")
+      options.random = std::atoi(argv[i + 1]);
+    else if (flag == "--keep-going")
+      options.keepGoing = std::atoi(argv[i + 1]) != 0;
     else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;

@@ -28,8 +28,7 @@ std::vector<std::unique_ptr<char[]>> &StackPool() {
 
 #ifdef ZV_ASAN
 extern "C" void __sanitizer_start_switch_fiber(void **fakeStack, const void *bottom, size_t size);
-extern "C" void __sanitizer_finish_switch_fiber(void *fakeStack, const void **bottom,
-                                                size_t *size);
+extern "C" void __sanitizer_finish_switch_fiber(void *fakeStack, const void **bottom, size_t *size);
 #endif
 
 // AddressSanitizer keeps its own view of which stack runs: every switch
@@ -292,7 +291,7 @@ Woke World::Wait(Object *first, Object *second, uint32_t ms, const char *what) {
   task.hasDeadline = ms != kWaitForever;
   task.deadline = now_ + ms;
   Point(std::string(what) + " " + Describe(first) + (second ? " or " + Describe(second) : "") +
-                  (task.hasDeadline ? " for " + std::to_string(ms) + " ms" : ""));
+        (task.hasDeadline ? " for " + std::to_string(ms) + " ms" : ""));
   task.state = Task::kReady;
   task.waitFirst = task.waitSecond = nullptr;
   Object *const both[] = {first, second};
@@ -315,7 +314,7 @@ Woke World::Wait(Object *first, Object *second, uint32_t ms, const char *what) {
 
 Woke World::SignalAndWait(Object *signal, Object *waitOn, uint32_t ms) {
   {
-      Point("set " + Describe(signal) + " and wait");
+    Point("set " + Describe(signal) + " and wait");
     if (signal) signal->set = true;
   }
   return Wait(waitOn, nullptr, ms, "  wait");
@@ -382,11 +381,10 @@ void World::BeginRead(const void *slot, size_t bytes) {
 void World::EndRead(const void *slot, size_t bytes) {
   Point("end reading a slot");
   const int task = current_;
-  reads_.erase(std::remove_if(reads_.begin(), reads_.end(),
-                              [&](const OpenRead &read) {
-                                return read.task == task && read.begin == slot;
-                              }),
-               reads_.end());
+  reads_.erase(
+      std::remove_if(reads_.begin(), reads_.end(),
+                     [&](const OpenRead &read) { return read.task == task && read.begin == slot; }),
+      reads_.end());
 }
 
 ProcessIdentity World::CurrentProcess() {

@@ -26,10 +26,10 @@ struct Object {
   enum Kind { kEvent, kMutex, kProcess, kSleep };
   Kind kind = kEvent;
   std::string name;
-  bool set = false;       // event: signalled; process: ended
-  int owner = -1;         // mutex: the owning task
-  int recursion = 0;      // mutex: times owned
-  bool abandoned = false;  // mutex: its owner died holding it
+  bool set = false;          // event: signalled; process: ended
+  int owner = -1;            // mutex: the owning task
+  int recursion = 0;         // mutex: times owned
+  bool abandoned = false;    // mutex: its owner died holding it
   ProcessIdentity identity;  // process
 };
 

@@ -72,7 +72,8 @@ std::vector<Scenario> ExchangeScenarios() {
   add("plain client beside a numbered one", {Host({kP})},
       {Client("pipe", {0, 1, 2}), Plain("old codec", {2, 0})}, 2);
   add("slow host", {Host({kP}, 400)}, {Client("pipe", {0, 1, 2}), Codec("codec", {2, 3})}, 2);
-  Scenario *stuck = add("stuck host", {Host({kP}, 5000)}, {Client("pipe", {0}), Codec("codec", {1})}, 2);
+  Scenario *stuck =
+      add("stuck host", {Host({kP}, 5000)}, {Client("pipe", {0}), Codec("codec", {1})}, 2);
   stuck->capMs = 2000;
   add("run ends and the next starts", {Host({kP, kP})},
       {Client("pipe", {0, 1, 2}), Codec("codec", {3, 2})}, 2);
@@ -86,12 +87,11 @@ std::vector<Scenario> ExchangeScenarios() {
   Scenario *killed = add("a client dies anywhere", {Host({kP})},
                          {Killable(Client("pipe", {0, 1, 2})), Client("other", {1, 2, 3})}, 1);
   killed->kills = 1;
-  Scenario *killedSlow =
-      add("a client dies while the host renders", {Host({kP}, 100)},
-          {Killable(Client("pipe", {0, 1})), Plain("old codec", {2, 3})}, 1);
+  Scenario *killedSlow = add("a client dies while the host renders", {Host({kP}, 100)},
+                             {Killable(Client("pipe", {0, 1})), Plain("old codec", {2, 3})}, 1);
   killedSlow->kills = 1;
-  Scenario *hostDies = add("the host dies and another serves",
-                           {Host({kP}), Host({kP})}, {Client("pipe", {0, 1, 2}), Codec("codec", {1})}, 1);
+  Scenario *hostDies = add("the host dies and another serves", {Host({kP}), Host({kP})},
+                           {Client("pipe", {0, 1, 2}), Codec("codec", {1})}, 1);
   hostDies->hosts[0].killable = true;
   hostDies->hosts[1].name = "next host";
   hostDies->hosts[1].after = 0;

@@ -32,14 +32,18 @@ struct Stage {
   ExchangeGuard guard{};
   Object *command = nullptr;
   Object *finish = nullptr;
+  Object *reply = nullptr;
   Object *mutex = nullptr;
   std::vector<int> hostTasks;
   std::vector<int> clientTasks;
   std::vector<InFlight> inFlight;
-  const TestProject *serving = nullptr;  // as the hosts declare it
+  // The project of the run that a host starts, serves or ends: from before
+  // its start until the next one begins.
+  const TestProject *project = nullptr;
+  bool live = false;  // a run has started and not begun to end
   int deliveries = 0;
   int clientsDone = 0;
-  bool stalls = false;     // a host takes longer than the clients' cap
+  bool stalls = false;      // a host takes longer than the clients' cap
   bool plainWaits = false;  // a host takes longer than the plain time-out
 
   explicit Stage(const Scenario &s) : scenario(s) {}
@@ -112,14 +116,16 @@ void ServeRuns(Stage &stage, int index) {
     server.viewBytes = stage.regionBytes;
     server.commandEvent = stage.command;
     server.finishEvent = stage.finish;
+    server.replyEvent = plan.guarded ? stage.reply : nullptr;
     server.guard = plan.guarded ? &stage.guard : nullptr;
     server.shape = ShapeOf(project);
     server.frameBytes = FrameImageSize(project.width, project.height);
     const int32_t spareOffset = plan.guarded ? SpareSlotOffset(server.frameBytes) : 0;
     if (uint64_t(RegionBytes(server.frameBytes, spareOffset)) <= stage.regionBytes)
       server.spare.offset = spareOffset;
+    stage.project = &project;
     StartServing(server, kernel::CurrentProcess());
-    stage.serving = &project;
+    stage.live = true;
     stage.world.Note("run of project " + std::to_string(project.id) + " serves");
     const int startDeliveries = stage.deliveries;
     const bool last = run + 1 == plan.runs.size();
@@ -127,7 +133,7 @@ void ServeRuns(Stage &stage, int index) {
       if (!last && stage.deliveries - startDeliveries >= plan.deliveriesPerRun) break;
       ServeFrameRequest(server, &FetchForHost);
     }
-    stage.serving = nullptr;
+    stage.live = false;
     stage.world.Note("run of project " + std::to_string(project.id) + " ends");
     StopServing(server);
   }
@@ -180,8 +186,8 @@ std::string Judge(const Stage &stage, const ClientPlan &client, const InFlight &
     case kFrameDelivered:
       break;
     case kFrameRefused:
-      allowed = request.frame < 0 || request.frame >= client.stream.frameCount ||
-                request.sawOtherProject;
+      allowed =
+          request.frame < 0 || request.frame >= client.stream.frameCount || request.sawOtherProject;
       break;
     case kFrameRunEnded:
       allowed = request.sawNoRun;
@@ -209,6 +215,7 @@ void AskFrames(Stage &stage, int index) {
   client.viewBytes = stage.regionBytes;
   client.commandEvent = stage.command;
   client.finishEvent = stage.finish;
+  client.replyEvent = stage.reply;
   client.mutex = stage.mutex;
   client.guardView = plan.plain ? nullptr : &stage.guard;
   client.hostWaitCapMs = stage.scenario.capMs;
@@ -246,8 +253,9 @@ std::string Watch(Stage &stage) {
     InFlight &request = stage.inFlight[i];
     if (!request.active || stage.world.taskDied(stage.clientTasks[i])) continue;
     const ClientPlan &client = stage.scenario.clients[i];
-    if (stage.guard.serving == kNotServing || !stage.serving) request.sawNoRun = true;
-    if (stage.serving && stage.serving->id != client.stream.id) request.sawOtherProject = true;
+    const bool guarded = stage.scenario.hosts[0].guarded;
+    if (guarded ? stage.guard.serving == kNotServing : !stage.live) request.sawNoRun = true;
+    if (stage.project && stage.project->id != client.stream.id) request.sawOtherProject = true;
     if (stage.AnyHostDied()) request.sawHostDeath = true;
     if (stage.AnyClientDied()) request.sawClientDeath = true;
     const uint64_t waited = stage.world.now() - request.start;
@@ -277,6 +285,7 @@ std::string NameWord(const Stage &stage, const volatile void *address) {
       {offsetof(ExchangeGuard, spareFrame), "spareFrame"},
       {offsetof(ExchangeGuard, spareReleases), "spareReleases"},
       {offsetof(ExchangeGuard, shapeStamp), "shapeStamp"},
+      {offsetof(ExchangeGuard, replyEventSerial), "replyEventSerial"},
   };
   const auto *byte = static_cast<const volatile uint8_t *>(address);
   const auto *guard = reinterpret_cast<const volatile uint8_t *>(&stage.guard);
@@ -288,8 +297,8 @@ std::string NameWord(const Stage &stage, const volatile void *address) {
 
 }  // namespace
 
-std::string RunScenario(const Scenario &scenario, Chooser &chooser,
-                        std::vector<TraceStep> *trace, std::vector<std::string> *taskNames) {
+std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<TraceStep> *trace,
+                        std::vector<std::string> *taskNames) {
   Stage stage(scenario);
   int64_t largest = 0;
   for (const HostPlan &host : scenario.hosts) {
@@ -308,6 +317,7 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser,
   if (scenario.hosts[0].guarded) stage.guard.magic = kExchangeGuardMagic;
   stage.command = stage.world.NewEvent("command", false);
   stage.finish = stage.world.NewEvent("finish", true);
+  stage.reply = stage.world.NewEvent("reply", false);
   stage.mutex = stage.world.NewMutex("mutex");
   stage.inFlight.resize(scenario.clients.size());
   for (size_t i = 0; i < scenario.hosts.size(); ++i) {
