@@ -70,7 +70,7 @@ std::vector<Scenario> ExchangeScenarios() {
   add("in order", {Host({kP})}, {Client("pipe", {0, 1, 2}), Codec("codec", {1, 2, 3})}, 2);
   add("at random", {Host({kP})}, {Client("pipe", {3, 0, 2}), Codec("codec", {2, 0})}, 2);
   add("plain client beside a numbered one", {Host({kP})},
-      {Client("pipe", {0, 1, 2}), Plain("old codec", {2, 0})}, 2);
+      {Client("pipe", {0, 1, 2}), Plain("old codec", {2, 3})}, 2);
   add("slow host", {Host({kP}, 400)}, {Client("pipe", {0, 1, 2}), Codec("codec", {2, 3})}, 2);
   Scenario *stuck =
       add("stuck host", {Host({kP}, 5000)}, {Client("pipe", {0}), Codec("codec", {1})}, 2);

@@ -19,6 +19,13 @@ uint8_t ByteOf(const TestProject &project, int32_t frame, int32_t index) {
   return uint8_t(Mix(seed + uint32_t(index) * 0xC2B2AE35u));
 }
 
+
+// The first four bytes: the token of another frame, black to the eye.
+void WriteCorner(int32_t frame, uint8_t *bytes, int32_t count) {
+  const uint8_t corner[4] = {uint8_t(frame == 0 ? 1 : 0), 0, 0, 0};
+  std::memcpy(bytes, corner, size_t(count < 4 ? count : 4));
+}
+
 }  // namespace
 
 int32_t TestFrameBytes(const TestProject &project) {
@@ -28,10 +35,7 @@ int32_t TestFrameBytes(const TestProject &project) {
 void RenderTestFrame(const TestProject &project, int32_t frame, uint8_t *image) {
   const int32_t bytes = TestFrameBytes(project);
   for (int32_t i = 0; i < bytes; ++i) image[i] = ByteOf(project, frame, i);
-  // The black corner: bytes 0 to 2. Byte 3 is never 0, so the first four
-  // bytes read as a token are at least 2^24, far from any frame's number.
-  std::memset(image, 0, bytes < 3 ? size_t(bytes) : 3u);
-  if (bytes > 3 && image[3] == 0) image[3] = 0x5A;
+  WriteCorner(frame, image, bytes);
 }
 
 bool IsTestFrame(const TestProject &project, int32_t frame, const uint8_t *image) {
@@ -41,10 +45,7 @@ bool IsTestFrame(const TestProject &project, int32_t frame, const uint8_t *image
     // Compared in pieces, so that large frames need no second buffer.
     const int32_t piece = bytes - done < 64 ? bytes - done : 64;
     for (int32_t i = 0; i < piece; ++i) expected[i] = ByteOf(project, frame, done + i);
-    if (done == 0) {
-      std::memset(expected, 0, piece < 3 ? size_t(piece) : 3u);
-      if (piece > 3 && expected[3] == 0) expected[3] = 0x5A;
-    }
+    if (done == 0) WriteCorner(frame, expected, piece);
     if (std::memcmp(expected, image + done, size_t(piece)) != 0) return false;
     done += piece;
   }

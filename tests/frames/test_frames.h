@@ -1,10 +1,11 @@
 #pragma once
 // Frames for tests that must see a wrong frame: every byte depends on the
-// frame's number, its shape and the project it belongs to, and the first
-// pixel is black, so the first four bytes never spell the frame's own number
-// (an exchange that took an image's first bytes for a request token would
-// otherwise find the "right" frame there). Platform-neutral: the interleaving
-// checker and the Windows tests build it alike.
+// frame's number, its shape and the project it belongs to, but the first four
+// bytes are black and, read as a request token, name another frame of the
+// project: frame 0 for every frame but 0, and frame 1 for frame 0. An
+// exchange that took an image's first bytes for a request would serve that
+// other frame, and a test sees it. Platform-neutral: the interleaving checker
+// and the Windows tests build it alike.
 #include <cstdint>
 
 // What a frame belongs to; two projects of the same shape differ in `id`.
