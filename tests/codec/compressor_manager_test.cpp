@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "codec_fixture.h"
-#include "demo_project.h"
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 #include "test_support.h"
 
 namespace {
@@ -110,7 +110,8 @@ TEST_F(CompressorManager, OpensDescribesAndDecodes) {
   std::vector<uint8_t> image(size_t(FrameImageSize(12, 9)));
   for (int32_t frame : {4, 0, 4, 11}) {
     EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &output, image.data()), DWORD(ICERR_OK));
-    EXPECT_TRUE(IsDemoFrame(image.data(), frame, 12, 9)) << frame;
+    EXPECT_TRUE(run.holds(frame, image.data()))
+        << frame << " came back as " << run.found(image.data());
   }
   EXPECT_EQ(ICDecompressEnd(codec), ICERR_OK);
   EXPECT_EQ(ICClose(codec), ICERR_OK);
@@ -148,8 +149,66 @@ TEST_F(CompressorManager, OddWidthWithAnUnpaddedBufferIsRefusedWhenProposed) {
   EXPECT_EQ(ICDecompressBegin(codec, &input, &output), ICERR_OK);
   image.assign(output.biSizeImage, 0xEE);
   EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &output, image.data()), DWORD(ICERR_OK));
-  EXPECT_TRUE(IsDemoFrame(image.data(), frame, width, height));
+  EXPECT_TRUE(run.holds(frame, image.data())) << "came back as " << run.found(image.data());
   ICDecompressEnd(codec);
+  ICClose(codec);
+}
+
+// A stream whose frames have the run's byte count but another shape is not
+// the run's stream: the decoder gets black and an error, never a frame laid
+// out for other rows.
+TEST_F(CompressorManager, StreamOfAnotherShapeWithTheSameByteCountGetsBlack) {
+  const int32_t runWidth = 320, runHeight = 240;
+  ServingRun run(runWidth, runHeight);
+  ASSERT_TRUE(run.ok());
+  HIC codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS);
+  ASSERT_NE(codec, nullptr);
+  const struct {
+    const char *name;
+    int32_t width, height;
+  } cases[] = {{"transposed", 240, 320}, {"half as wide, twice as tall", 160, 480}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(FrameImageSize(c.width, c.height), FrameImageSize(runWidth, runHeight));
+    BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, c.width, c.height);
+    BITMAPINFOHEADER output = MakeFormat(BI_RGB, c.width, c.height);
+    std::vector<uint8_t> image(size_t(FrameImageSize(c.width, c.height)), 0xEE);
+    int32_t frame = 3;
+    EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &output, image.data()),
+              DWORD(ICERR_BADFORMAT));
+    EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0)) << "not black";
+  }
+  EXPECT_TRUE(run.requests().empty()) << "a request of another shape reached the host";
+  ICClose(codec);
+}
+
+// Only 24-bit output is made. An output of another depth with no stated size
+// is refused before anything is written: a buffer sized for its own depth may
+// be smaller than a 24-bit image, and even its black would overrun it.
+TEST_F(CompressorManager, OutputOfAnotherBitCountIsRefusedWithTheBufferUntouched) {
+  const int32_t width = 40, height = 30;
+  ServingRun run(width, height);
+  ASSERT_TRUE(run.ok());
+  HIC codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS);
+  ASSERT_NE(codec, nullptr);
+  constexpr size_t kFence = 64;
+  const size_t largest = size_t(width) * 4 * size_t(height);
+  for (uint16_t bitCount : {8, 16, 32}) {
+    SCOPED_TRACE(bitCount);
+    BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, width, height);
+    BITMAPINFOHEADER output = MakeFormat(BI_RGB, width, height, bitCount);
+    output.biSizeImage = 0;
+    // The caller's buffer of its own depth, fenced on both sides.
+    const size_t own = size_t((width * bitCount / 8 + 3) / 4 * 4) * size_t(height);
+    std::vector<uint8_t> buffer(kFence + largest + kFence, 0xEE);
+    int32_t frame = 2;
+    EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &output, buffer.data() + kFence),
+              DWORD(ICERR_BADFORMAT));
+    EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0xEE))
+        << "written into or around a buffer of " << own << " bytes";
+    EXPECT_EQ(output.biSizeImage, 0u) << "the refused format was rewritten";
+  }
+  EXPECT_TRUE(run.requests().empty());
   ICClose(codec);
 }
 
@@ -218,10 +277,9 @@ TEST_F(CompressorManager, AviFileDecodesTokenVideoThroughTheCodec) {
     const auto *packed = static_cast<const BITMAPINFOHEADER *>(AVIStreamGetFrame(getFrame, frame));
     ASSERT_NE(packed, nullptr) << frame;
     EXPECT_EQ(packed->biBitCount, 24);
-    int32_t found = -2;
-    EXPECT_TRUE(IsDemoFrame(reinterpret_cast<const uint8_t *>(packed) + packed->biSize, frame,
-                            width, height, &found))
-        << "frame " << frame << " came back as " << found;
+    const auto *image = reinterpret_cast<const uint8_t *>(packed) + packed->biSize;
+    EXPECT_TRUE(run.holds(frame, image))
+        << "frame " << frame << " came back as " << run.found(image);
   }
   AVIStreamGetFrameClose(getFrame);
   AVIStreamRelease(stream);

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "demo_project.h"
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 #include "host_run.h"
 #include "reference_video.h"
 #include "test_support.h"

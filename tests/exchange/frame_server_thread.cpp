@@ -1,41 +1,36 @@
-#include "demo_server_thread.h"
+#include "frame_server_thread.h"
 
 #include <vector>
-
-#include "demo_project.h"
-#include "exchange.h"
 
 namespace {
 
 // The host callback has no context argument, so the one serving thread of a
 // test keeps its frame here.
-int32_t servedWidth;
-int32_t servedHeight;
+TestProject servedProject;
 int32_t servedNullFrame;
 volatile LONG *fetchCount;
 std::vector<uint8_t> servedImage;
 
-void *__cdecl FetchDemoFrame(int32_t frame) {
+void *__cdecl FetchTestFrame(int32_t frame) {
   InterlockedIncrement(fetchCount);
   if (frame == servedNullFrame) return nullptr;
-  RenderDemoFrame(frame, servedWidth, servedHeight, servedImage.data());
+  RenderTestFrame(servedProject, frame, servedImage.data());
   return servedImage.data();
 }
 
 }  // namespace
 
-DemoServerThread::DemoServerThread(const ExchangeObjects &objects, int32_t width, int32_t height,
-                                   int32_t nullFrame)
-    : objects_(objects), width_(width), height_(height) {
-  servedWidth = width;
-  servedHeight = height;
+FrameServerThread::FrameServerThread(ExchangeServer &server, const TestProject &project,
+                                     int32_t nullFrame)
+    : server_(server) {
+  servedProject = project;
   servedNullFrame = nullFrame;
   fetchCount = &fetched_;
-  servedImage.assign(size_t(FrameImageSize(width, height)), 0);
-  thread_ = CreateThread(nullptr, 0, &DemoServerThread::Loop, this, 0, nullptr);
+  servedImage.assign(size_t(TestFrameBytes(project)), 0);
+  thread_ = CreateThread(nullptr, 0, &FrameServerThread::Loop, this, 0, nullptr);
 }
 
-DemoServerThread::~DemoServerThread() {
+FrameServerThread::~FrameServerThread() {
   InterlockedExchange(&stop_, 1);
   if (thread_) {
     WaitForSingleObject(thread_, 10000);
@@ -43,9 +38,8 @@ DemoServerThread::~DemoServerThread() {
   }
 }
 
-DWORD WINAPI DemoServerThread::Loop(LPVOID self) {
-  auto *server = static_cast<DemoServerThread *>(self);
-  while (!server->stop_)
-    ServeFrameRequest(server->objects_, server->width_, server->height_, &FetchDemoFrame);
+DWORD WINAPI FrameServerThread::Loop(LPVOID self) {
+  auto *thread = static_cast<FrameServerThread *>(self);
+  while (!thread->stop_) ServeFrameRequest(thread->server_, &FetchTestFrame);
   return 0;
 }

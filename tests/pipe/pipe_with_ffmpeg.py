@@ -480,7 +480,7 @@ class RunEnds(unittest.TestCase):
             with self.subTest('a run without the guard record (an older plug-in)'):
                 # exchange_peer serves as a plug-in without the guard does.
                 peer = subprocess.Popen([WINE, os.path.join(BIN_DIR, 'exchange_peer.exe'),
-                                         'server', '64', '48', 'PipeTestReady%d' % os.getpid(),
+                                         'plain-server', '64', '48', 'PipeTestReady%d' % os.getpid(),
                                          'PipeTestStop%d' % os.getpid()],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, env=ENV)

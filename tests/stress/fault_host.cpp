@@ -8,8 +8,9 @@ ServingHost::ServingHost(const std::string &output, int width, int height, int f
                          const std::string &extraArguments)
     : output_(output), readyEvent_("zvhost-ready"), stopEvent_("zvhost-stop") {
   char shape[96];
-  std::snprintf(shape, sizeof shape, " --width %d --height %d --frames %d --no-audio", width,
-                height, frames);
+  std::snprintf(shape, sizeof shape,
+                " --width %d --height %d --frames %d --no-audio --test-frames %d", width, height,
+                frames, int(kServedProjectId));
   const std::string command = ProgramCommand("zvhost.exe") + " --output \"" + output + "\"" +
                               shape + " --ready-event " + readyEvent_.name() + " --stop-event " +
                               stopEvent_.name() + " " + extraArguments;

@@ -1,12 +1,14 @@
 #pragma once
-// The reference host (zvhost.exe) serving the demo project for the soak and
-// fault tests, with whatever fault options a test adds: started with a ready
-// and a stop event, ended through the stop event.
+// The reference host (zvhost.exe) serving the soak and fault tests: the test
+// frames of kServedProjectId (as exchange_peer checks them; their first bytes
+// never spell their own number), with whatever fault options a test adds;
+// started with a ready and a stop event, ended through the stop event.
 #include <windows.h>
 
 #include <memory>
 #include <string>
 
+#include "scoped_exchange.h"
 #include "stress_launch.h"
 #include "test_support.h"
 

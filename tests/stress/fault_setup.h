@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "exchange.h"
+#include "exchange_objects.h"
 #include "fault_host.h"
 #include "stress_launch.h"
 #include "test_support.h"

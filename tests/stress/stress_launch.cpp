@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "scoped_exchange.h"
+
 NamedEvent::NamedEvent(const char *role)
     : name_(UniqueObjectName(role)), event_(CreateEventA(nullptr, TRUE, FALSE, name_.c_str())) {}
 
@@ -12,7 +14,9 @@ NamedEvent::~NamedEvent() {
 StressClient::StressClient(const std::string &arguments)
     : arguments_(arguments), ready_("zvstress-ready") {
   process_ = std::make_unique<ChildProcess>(
-      ProgramCommand("zvstress.exe") + " " + arguments + " --ready-event " + ready_.name(), true);
+      ProgramCommand("zvstress.exe") + " " + arguments + " --test-frames " +
+          std::to_string(kServedProjectId) + " --ready-event " + ready_.name(),
+      true);
 }
 
 bool StressClient::waitReady(DWORD milliseconds) {

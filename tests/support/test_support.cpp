@@ -210,3 +210,9 @@ BITMAPINFOHEADER MakeFormat(uint32_t compression, int32_t width, int32_t height,
   format.biCompression = compression;
   return format;
 }
+
+int32_t FoundTestFrame(const TestProject &project, const uint8_t *image, int32_t searchLimit) {
+  for (int32_t frame = 0; frame < searchLimit; ++frame)
+    if (IsTestFrame(project, frame, image)) return frame;
+  return -1;
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_frames.h"
+
 // Deletes a leftover vidc.ZVNR registration of the prefix, if any.
 void RemoveStaleCodecRegistration();
 
@@ -80,3 +82,8 @@ std::string UniqueObjectName(const char *prefix);
 
 // Quotes a program in the test program's folder for a command line.
 std::string ProgramCommand(const char *program);
+
+// Which frame of `project` below `searchLimit` the image holds, for messages;
+// -1 when none does.
+int32_t FoundTestFrame(const TestProject &project, const uint8_t *image,
+                       int32_t searchLimit = 1000);
