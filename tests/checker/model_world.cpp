@@ -171,20 +171,19 @@ void World::TaskMain(Task &task) {
 }
 
 void World::Record(const std::string &what) {
-  trace_.push_back(TraceStep{current_, what, now_});
+  if (tracing_) trace_.push_back(TraceStep{current_, what, now_});
 }
 
 void World::Note(const std::string &what) {
-  Record("  " + what);
+  if (tracing_) Record("  " + what);
 }
 
 void World::Fail(const std::string &what) {
   if (violation_.empty()) violation_ = what;
 }
 
-void World::Point(const std::string &what) {
+void World::Step() {
   Task &task = *tasks_[size_t(current_)];
-  Record(what);
   if (++steps_ > stepLimit_ && violation_.empty())
     violation_ = "no end after " + std::to_string(stepLimit_) + " steps";
   if (violation_.empty() && invariant_) violation_ = invariant_();
@@ -233,7 +232,7 @@ void World::Kill(Task &task) {
     other->identity.id = task.process->identity.id;
     other->identity.startLow = task.process->identity.startLow + 1;
   }
-  trace_.push_back(TraceStep{task.id, "** killed", now_});
+  if (tracing_) trace_.push_back(TraceStep{task.id, "** killed", now_});
 }
 
 int World::Schedule() {
@@ -290,8 +289,10 @@ Woke World::Wait(Object *first, Object *second, uint32_t ms, const char *what) {
   task.waitSecond = second;
   task.hasDeadline = ms != kWaitForever;
   task.deadline = now_ + ms;
-  Point(std::string(what) + " " + Describe(first) + (second ? " or " + Describe(second) : "") +
-        (task.hasDeadline ? " for " + std::to_string(ms) + " ms" : ""));
+  Point([&] {
+    return std::string(what) + " " + Describe(first) + (second ? " or " + Describe(second) : "") +
+           (task.hasDeadline ? " for " + std::to_string(ms) + " ms" : "");
+  });
   task.state = Task::kReady;
   task.waitFirst = task.waitSecond = nullptr;
   Object *const both[] = {first, second};
@@ -305,38 +306,38 @@ Woke World::Wait(Object *first, Object *second, uint32_t ms, const char *what) {
       object->owner = task.id;
       ++object->recursion;
     }
-    Record(std::string("  woke by ") + object->name);
+    if (tracing_) Record(std::string("  woke by ") + object->name);
     return result;
   }
-  Record("  timed out");
+  if (tracing_) Record("  timed out");
   return Woke::kTimedOut;
 }
 
 Woke World::SignalAndWait(Object *signal, Object *waitOn, uint32_t ms) {
   {
-    Point("set " + Describe(signal) + " and wait");
+    Point([&] { return "set " + Describe(signal) + " and wait"; });
     if (signal) signal->set = true;
   }
   return Wait(waitOn, nullptr, ms, "  wait");
 }
 
 bool World::IsSet(Object *event) {
-  Point("look at " + Describe(event));
+  Point([&] { return "look at " + Describe(event); });
   return event && event->set;
 }
 
 void World::Set(Object *event) {
-  Point("set " + Describe(event));
+  Point([&] { return "set " + Describe(event); });
   if (event) event->set = true;
 }
 
 void World::Reset(Object *event) {
-  Point("reset " + Describe(event));
+  Point([&] { return "reset " + Describe(event); });
   if (event) event->set = false;
 }
 
 void World::Release(Object *mutex) {
-  Point("release " + Describe(mutex));
+  Point([&] { return "release " + Describe(mutex); });
   if (!mutex || mutex->owner != current_) {
     violation_ = "released a mutex it does not own: " + Describe(mutex);
     return;
@@ -357,14 +358,16 @@ void World::Sleep(uint32_t ms) {
 
 int32_t World::Word(const char *what, const volatile void *address,
                     const std::function<int32_t()> &operation) {
-  Point(std::string(what) + " " + (wordNamer_ ? wordNamer_(address) : std::string("a word")));
+  Point([&] {
+    return std::string(what) + " " + (wordNamer_ ? wordNamer_(address) : std::string("a word"));
+  });
   const int32_t value = operation();
-  Record("  = " + std::to_string(value));
+  if (tracing_) Record("  = " + std::to_string(value));
   return value;
 }
 
 void World::WriteSlot(void *slot, const void *image, size_t bytes) {
-  Point("write a slot");
+  Point([] { return std::string("write a slot"); });
   const uint8_t *begin = static_cast<const uint8_t *>(slot);
   for (const OpenRead &read : reads_)
     if (begin < read.end && read.begin < begin + bytes && violation_.empty())
@@ -373,13 +376,13 @@ void World::WriteSlot(void *slot, const void *image, size_t bytes) {
 }
 
 void World::BeginRead(const void *slot, size_t bytes) {
-  Point("begin reading a slot");
+  Point([] { return std::string("begin reading a slot"); });
   const uint8_t *begin = static_cast<const uint8_t *>(slot);
   reads_.push_back(OpenRead{current_, begin, begin + bytes});
 }
 
 void World::EndRead(const void *slot, size_t bytes) {
-  Point("end reading a slot");
+  Point([] { return std::string("end reading a slot"); });
   const int task = current_;
   reads_.erase(
       std::remove_if(reads_.begin(), reads_.end(),
@@ -392,7 +395,7 @@ ProcessIdentity World::CurrentProcess() {
 }
 
 Object *World::OpenProcess(const ProcessIdentity &identity) {
-  Point("open process " + std::to_string(identity.id));
+  Point([&] { return "open process " + std::to_string(identity.id); });
   const bool startKnown = identity.startLow || identity.startHigh;
   for (auto &object : objects_) {
     if (object->kind != Object::kProcess || object->set) continue;

@@ -73,6 +73,8 @@ class World {
   void ReuseIdAfterDeath(int task) { tasks_[task]->idReused = true; }
   void SetKillBudget(int kills) { killBudget_ = kills; }
   void SetStepLimit(size_t steps) { stepLimit_ = steps; }
+  // Keeps a trace of every step (slower; for replays).
+  void SetTracing(bool tracing) { tracing_ = tracing; }
   // Names a shared word in the trace.
   void SetWordNamer(std::function<std::string(const volatile void *)> namer) {
     wordNamer_ = std::move(namer);
@@ -143,9 +145,16 @@ class World {
   struct Killed {};  // unwinds a dead task's thread
 
   // A point of the current task: goes back to the scheduler and returns when
-  // the scheduler chooses this task again. Throws Killed for a task that
-  // died, or when the run is over.
-  void Point(const std::string &what);
+  // the scheduler chooses this task again, just before the operation that
+  // `text` describes takes effect (so the trace lists operations in the order
+  // they took effect). Throws Killed for a task that died there, or when the
+  // run is over.
+  template <typename Text>
+  void Point(Text &&text) {
+    Step();
+    if (tracing_) Record(text());
+  }
+  void Step();
   // Chooses who runs next; -1 when nobody can run any more.
   int Schedule();
   bool Enabled(const Task &task) const;
@@ -161,6 +170,7 @@ class World {
   ucontext_t scheduler_;
   void *schedulerFakeStack_ = nullptr;
   bool finished_ = false;
+  bool tracing_ = false;
   std::vector<std::unique_ptr<Task>> tasks_;
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<OpenRead> reads_;

@@ -333,6 +333,7 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
         scenario.clients[i].killable));
   hostsByTask.assign(scenario.hosts.size() + scenario.clients.size(), nullptr);
   stage.world.SetKillBudget(scenario.kills);
+  stage.world.SetTracing(trace != nullptr);
   stage.world.SetInvariant([&stage] { return Watch(stage); });
   stage.world.SetWordNamer([&stage](const volatile void *word) { return NameWord(stage, word); });
   const std::string violation = stage.world.Run(chooser);
