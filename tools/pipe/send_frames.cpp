@@ -20,7 +20,7 @@ SendEnd SendFetched(SendRun *run, FetchAhead *fetch) {
     run->endFrame = run->start + i;
     const uint8_t *image = NextImage(fetch);
     if (!image) return SendEnd::kHostStopped;
-    EncodeFrame(&encoder, image, out.data());
+    EncodeFrame(encoder, image, out.data());
     const PipeWrite write = WriteToPipe(run->pipe, out.data(), encoder.frameBytes);
     if (write != PipeWrite::kWritten) return Written(write);
     run->framesOut = i + 1;
