@@ -19,7 +19,7 @@ template <YuvPacking P>
 constexpr bool kPacked = P == YuvPacking::kPackedYuyv || P == YuvPacking::kPackedUyvy;
 
 // Y' of 16 pixels into `out`, and the means of their eight pairs.
-kColourInline void LumaAndPairMeans(const YuvVectors &w, const PixelMeans &p, uint8_t *out,
+COLOUR_INLINE void LumaAndPairMeans(const YuvVectors &w, const PixelMeans &p, uint8_t *out,
                                     __m128i means[3]) {
   if (out) Store(out, WeighPixels<Sample::kY>(w.y, p));
   PairMeans(p, means);
@@ -30,7 +30,7 @@ kColourInline void LumaAndPairMeans(const YuvVectors &w, const PixelMeans &p, ui
 // rows are taken one after the other and each half of a block on its own,
 // so that the vectors alive at once nearly fit the registers.
 template <Chroma C, YuvPacking P>
-kColourInline void ConvertBlock(const YuvVectors &w, const uint8_t *upper, const uint8_t *lower,
+COLOUR_INLINE void ConvertBlock(const YuvVectors &w, const uint8_t *upper, const uint8_t *lower,
                                 const BlockTargets &t) {
   __m128i words[6];
   LoadBlock(upper, words);

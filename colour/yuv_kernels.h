@@ -20,7 +20,7 @@
 
 // The steps are meant to melt into one loop body; a call between them would
 // pass the vectors through memory.
-#define kColourInline inline __attribute__((always_inline))
+#define COLOUR_INLINE inline __attribute__((always_inline))
 
 constexpr int32_t kBlockPixels = 32;
 
@@ -58,7 +58,7 @@ inline YuvVectors VectorsOf(const YuvWeights &w) {
 // further on. Four rounds take 16 pixel pairs' three words apart: words 0 of
 // pairs 0..7 and 8..15, then words 1, then words 2. Each round halves the
 // stride between the words of one kind within a vector.
-kColourInline void InterleaveRound(__m128i v[6]) {
+COLOUR_INLINE void InterleaveRound(__m128i v[6]) {
   const __m128i a0 = _mm_unpacklo_epi16(v[0], v[3]), a1 = _mm_unpackhi_epi16(v[0], v[3]);
   const __m128i a2 = _mm_unpacklo_epi16(v[1], v[4]), a3 = _mm_unpackhi_epi16(v[1], v[4]);
   const __m128i a4 = _mm_unpacklo_epi16(v[2], v[5]), a5 = _mm_unpackhi_epi16(v[2], v[5]);
@@ -72,7 +72,7 @@ inline __m128i HighBytes() {
 // The three words of 16 pixel pairs, taken apart: words[0] and words[1]
 // hold B0 G0 of pairs 0..7 and 8..15, words[2] and [3] R0 B1, words[4] and
 // [5] G1 R1. Reads exactly the 96 bytes of 32 pixels.
-kColourInline void LoadBlock(const uint8_t *bgr, __m128i words[6]) {
+COLOUR_INLINE void LoadBlock(const uint8_t *bgr, __m128i words[6]) {
 #pragma GCC unroll 6
   for (int i = 0; i < 6; ++i)
     words[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bgr + 16 * i));
@@ -81,7 +81,7 @@ kColourInline void LoadBlock(const uint8_t *bgr, __m128i words[6]) {
 }
 
 // The colours of pixels 0..15 (half 0) or 16..31 (half 1) of a block.
-kColourInline PixelMeans MeansOf(const __m128i words[6], int half) {
+COLOUR_INLINE PixelMeans MeansOf(const __m128i words[6], int half) {
   const __m128i high = HighBytes();
   const __m128i bg = words[half], rb = words[2 + half], gr = words[4 + half];
   return PixelMeans{_mm_slli_epi16(bg, 8),   _mm_and_si128(bg, high), _mm_slli_epi16(rb, 8),
@@ -91,7 +91,7 @@ kColourInline PixelMeans MeansOf(const __m128i words[6], int half) {
 // s of eight samples from the colours' means: the sample is its high byte.
 // Cb and Cr subtract before they add, saturating (colour_rules.h).
 template <Sample S>
-kColourInline __m128i Weigh(const WeightVectors &w, __m128i mb, __m128i mg, __m128i mr) {
+COLOUR_INLINE __m128i Weigh(const WeightVectors &w, __m128i mb, __m128i mg, __m128i mr) {
   const __m128i tb = _mm_mulhi_epu16(mb, w.b), tg = _mm_mulhi_epu16(mg, w.g);
   const __m128i tr = _mm_mulhi_epu16(mr, w.r);
   if constexpr (S == Sample::kY)
@@ -103,26 +103,26 @@ kColourInline __m128i Weigh(const WeightVectors &w, __m128i mb, __m128i mg, __m1
 
 // The samples of 16 pixels, each from its own colour, as 16 bytes.
 template <Sample S>
-kColourInline __m128i WeighPixels(const WeightVectors &w, const PixelMeans &p) {
+COLOUR_INLINE __m128i WeighPixels(const WeightVectors &w, const PixelMeans &p) {
   const __m128i even = Weigh<S>(w, p.evenB, p.evenG, p.evenR);
   const __m128i odd = Weigh<S>(w, p.oddB, p.oddG, p.oddR);
   return _mm_or_si128(_mm_srli_epi16(even, 8), _mm_and_si128(odd, HighBytes()));
 }
 
 // The means of the eight pixel pairs of 16 pixels, B, G, R.
-kColourInline void PairMeans(const PixelMeans &p, __m128i means[3]) {
+COLOUR_INLINE void PairMeans(const PixelMeans &p, __m128i means[3]) {
   means[0] = _mm_avg_epu16(p.evenB, p.oddB);
   means[1] = _mm_avg_epu16(p.evenG, p.oddG);
   means[2] = _mm_avg_epu16(p.evenR, p.oddR);
 }
 
 // Eight Cb and eight Cr lanes as 16 bytes Cb, Cr, Cb, Cr...
-kColourInline __m128i InterleaveChroma(__m128i cb, __m128i cr) {
+COLOUR_INLINE __m128i InterleaveChroma(__m128i cb, __m128i cr) {
   return _mm_or_si128(_mm_srli_epi16(cb, 8), _mm_and_si128(cr, HighBytes()));
 }
 
 // Sixteen lanes of samples as 16 bytes.
-kColourInline __m128i SampleBytes(__m128i first, __m128i second) {
+COLOUR_INLINE __m128i SampleBytes(__m128i first, __m128i second) {
   return _mm_packus_epi16(_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8));
 }
 
