@@ -58,15 +58,23 @@ void PrintConvertSpeed(int32_t width, int32_t height, int rounds) {
       p.seconds.push_back(Now() - start);
       sink = p.out[p.out.size() / 2];
     }
+  // The machine's noise only ever slows a conversion down: the fastest
+  // round of each is shown beside the median.
   const double copy = Median(paths[0].seconds);  // RGB24, first in the table
+  const double copyBest = *std::min_element(paths[0].seconds.begin(), paths[0].seconds.end());
   std::printf(
-      "Conversion of one %ld x %ld frame image (%.2f MB) into each format, median of %d,\n"
+      "Conversion of one %ld x %ld frame image (%.2f MB) into each format, %d rounds,\n"
       "one thread; ratio: frames per second against RGB24's (a copy of the image)\n",
       long(width), long(height), images[0].size() / 1e6, rounds);
-  std::printf("  %-10s %5s %9s %9s %9s %9s\n", "", "bits", "MB", "ms", "fps", "ratio");
+  std::printf("  %-10s %5s %9s %9s %9s %9s %9s %9s\n", "", "bits", "MB", "ms", "fps", "ratio",
+              "best ms", "ratio");
+  std::printf("  %-10s %5s %9s %29s %19s\n", "", "", "", "----------------- median",
+              "------- best");
   for (Path &p : paths) {
     const double t = Median(p.seconds);
-    std::printf("  %-10s %5d %9.2f %9.3f %9.1f %9.2f\n", p.format->name, p.format->bitCount,
-                p.out.size() / 1e6, t * 1e3, 1 / t, copy / t);
+    const double best = *std::min_element(p.seconds.begin(), p.seconds.end());
+    std::printf("  %-10s %5d %9.2f %9.3f %9.1f %9.2f %9.3f %9.2f\n", p.format->name,
+                p.format->bitCount, p.out.size() / 1e6, t * 1e3, 1 / t, copy / t, best * 1e3,
+                copyBest / best);
   }
 }
