@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "codec_instance.h"
-#include "exchange.h"
-#include "exchange_guard.h"
+#include "exchange_objects.h"
+#include "fourcc.h"
+#include "frame_image.h"
 
 namespace {
 
@@ -54,7 +55,13 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   // read; 0 states nothing.
   if (!frame || (size && size < sizeof(ICDECOMPRESS)) || !frame->lpbiOutput) return ICERR_BADFORMAT;
   BITMAPINFOHEADER &output = *frame->lpbiOutput;
-  if (output.biCompression != BI_RGB) return PassThrough(*frame);
+  if (output.biCompression == kFourCCZvnr) return PassThrough(*frame);
+  // Whether or not BEGIN came first, nothing is written into a format the
+  // codec does not make: the image is 24-bit, and so is its black.
+  if (output.biCompression != BI_RGB || output.biBitCount != 24) return ICERR_BADFORMAT;
+  const BITMAPINFOHEADER *input = frame->lpbiInput;
+  if (input && (input->biWidth != output.biWidth || input->biHeight != output.biHeight))
+    return ICERR_BADFORMAT;
 
   // Nothing is written for a negative or overflowing count (a top-down or
   // absurd format), a missing buffer, or a buffer the caller says is smaller
@@ -69,10 +76,15 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   // getting the frame leaves it black.
   if (!HoldsToken(frame->lpbiInput)) return NoFrame(*frame, bytes, ICERR_BADFORMAT);
   if (!connected()) return NoFrame(*frame, bytes, ICERR_ERROR);  // no run when this opened
-  if (SIZE_T(bytes) > exchange.viewBytes) return NoFrame(*frame, bytes, ICERR_BADFORMAT);
   // The one success is a delivered image; every other answer, whatever its
-  // reason, is a frame the application does not get.
-  const FrameReply reply = RequestFrame(exchange, frame->lpInput, frame->lpOutput, bytes);
+  // reason, is a frame the application does not get. The stream is known by
+  // its shape: a run of another shape, or of another project than the one
+  // serving when this instance opened, is not asked.
+  FrameRequest request;
+  request.frame = ReadFrameToken(frame->lpInput);
+  request.stream.width = output.biWidth;
+  request.stream.height = output.biHeight;
+  const FrameReply reply = RequestFrameCopy(exchange, request, frame->lpOutput);
   if (reply != kFrameDelivered)
     return NoFrame(*frame, bytes, reply == kFrameRefused ? ICERR_BADFORMAT : ICERR_ERROR);
   output.biSizeImage = DWORD(bytes);

@@ -12,11 +12,12 @@ enum class SourceCheck {
   kReady,
   kNoRun,         // no exchange objects, or no run serving through them
   kUnguardedRun,  // a run serves without the guard record: what it serves cannot be checked
-  kOtherRun,      // the run serves frames of another size or another count
+  kOtherRun,      // the run serves frames of another shape, count or rate
 };
 
 struct FrameSource {
-  ExchangeObjects objects;
+  ExchangeClient objects;
+  RunShape stream;            // what the reference AVI says of its video
   int32_t imageBytes = 0;     // of one frame of the reference AVI
   int32_t runImageBytes = 0;  // what the guard says the run serves
   int32_t runFrameCount = 0;

@@ -1,0 +1,231 @@
+#include "exchange_server.h"
+
+#include "exchange_region.h"
+#include "exchange_timing.h"
+
+namespace {
+
+bool RunOffers(const ExchangeGuard *guard, int32_t frame) {
+  return frame >= 0 && frame < guard->frameCount;
+}
+
+bool NumberedPending(const ExchangeGuard *guard) {
+  return guard && kernel::Load(&guard->requestSerial) != kernel::Load(&guard->replySerial);
+}
+
+uint32_t TurnLeft(uint32_t turnStart) {
+  return MillisecondsLeft(kernel::Ticks(), turnStart, kServerPollMs);
+}
+
+void WriteSlotZero(ExchangeServer &server, const void *image) {
+  kernel::WriteSlot(server.view, image, uint32_t(server.frameBytes));
+  server.leftWord = kernel::Load(RequestWord(server.view));
+}
+
+// Whether the request word holds a token that a plain client wrote: not one
+// of the marks, and not what this side left there. A plain token that
+// happens to equal the first bytes of the last image cannot be told from a
+// stale wake; its client times out rather than getting another frame.
+bool PlainTokenIn(const ExchangeServer &server, int32_t word) {
+  return word != kNumberedRequestMark && word != kSpareReleasedToken && word != server.leftWord;
+}
+
+// The event the client of request `serial` waits on: the reply event when
+// it said so, the finish event for a client of an earlier build.
+KernelObject ReplyEventFor(const ExchangeServer &server, int32_t serial) {
+  const bool ownEvent =
+      server.replyEvent && kernel::Load(&server.guard->replyEventSerial) == serial;
+  return ownEvent ? server.replyEvent : server.finishEvent;
+}
+
+// Wakes the client of a request withdrawn at a run boundary, so that it
+// looks at once. A client of an earlier build waits on the finish event,
+// which a client of the plain handshake would take for its own reply: it is
+// set only while the request word shows no plain request.
+void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
+  const KernelObject event = ReplyEventFor(server, serial);
+  if (event == server.finishEvent && PlainTokenIn(server, kernel::Load(RequestWord(server.view))))
+    return;
+  kernel::Set(event);
+}
+
+// A request of a client without the guard: the token is in the region and
+// nothing tells its replies apart, so answer only with an image and only while
+// its client still waits.
+void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
+  const int32_t frame = kernel::Load(RequestWord(server.view));
+  if (server.guard && !RunOffers(server.guard, frame)) return;
+  const void *image = fetchVideo(frame);
+  if (!image || kernel::IsSet(server.commandEvent)) return;
+  if (kernel::Load(RequestWord(server.view)) != frame) return;
+  WriteSlotZero(server, image);
+  kernel::Set(server.finishEvent);
+}
+
+// A numbered request: its token is in the guard, safe from a late reply's
+// copy, and the reply carries the number it answers. A client that knows the
+// spare slot may get its frame from there, with the reply saying where.
+void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo,
+                           uint32_t turnStart) {
+  ExchangeGuard *const guard = server.guard;
+  SpareSlot &spare = server.spare;
+  const int32_t serial = kernel::Load(&guard->requestSerial);
+  const int32_t prior = kernel::Load(&guard->replySerial);
+  if (serial == prior) return;
+  const int32_t frame = kernel::Load(&guard->requestToken);
+  const int32_t word = kernel::Load(RequestWord(server.view));
+  const bool offered = RunOffers(guard, frame);
+  const bool knowsSpare = spare.offset && kernel::Load(&guard->clientSerial) == serial;
+  const bool fromSpare = knowsSpare && offered && LendSpareFor(guard, &spare, frame);
+  const void *image = fromSpare ? nullptr : offered ? fetchVideo(frame) : nullptr;
+  // While the host rendered, its client gave up (a newer request replaced it,
+  // or it withdrew it), or it died and a plain client now holds the mutex
+  // and has written its token: this reply would be taken for that one's.
+  if (kernel::Load(&guard->requestSerial) != serial ||
+      kernel::Load(RequestWord(server.view)) != word) {
+    if (fromSpare) ReturnUnreadSpare(&spare);
+    return;
+  }
+  if (image) WriteSlotZero(server, image);
+  const bool delivered = fromSpare || image;
+  // Where, what, and then the number they belong to.
+  kernel::Store(&guard->replySlot, fromSpare ? spare.offset : 0);
+  if (!SettleRequest(guard, serial, prior, delivered ? kReplyImage : kReplyNoImage)) {
+    if (fromSpare) ReturnUnreadSpare(&spare);
+    return;
+  }
+  if (knowsSpare) NoteFrameServed(&spare, frame, delivered, guard->frameCount);
+  // With a frame to render ahead the server goes on at once; otherwise it
+  // signals and waits for the next request in one call, for the rest of the
+  // turn's poll interval.
+  const KernelObject replied = ReplyEventFor(server, serial);
+  if (SpareWorkDue(spare)) {
+    kernel::Set(replied);
+    return;
+  }
+  server.requestSeen =
+      kernel::SignalAndWait(replied, server.commandEvent, TurnLeft(turnStart)) == Woke::kFirst;
+}
+
+enum class Wake { kNumbered, kPlain, kRelease, kNothing };
+
+// What a command the server has just reset stood for. A server without the
+// guard has only plain requests, as ever.
+Wake ClassifyWake(const ExchangeServer &server) {
+  const ExchangeGuard *guard = server.guard;
+  if (!guard) return Wake::kPlain;
+  const int32_t word = kernel::Load(RequestWord(server.view));
+  // A plain client resets the finish event before it signals, and holds the
+  // exchange mutex: a numbered request pending beside its token is one whose
+  // client died or gave up before it came.
+  if (PlainTokenIn(server, word) && !kernel::IsSet(server.finishEvent)) return Wake::kPlain;
+  if (NumberedPending(guard)) return Wake::kNumbered;
+  if (word == kSpareReleasedToken && server.spare.offset) return Wake::kRelease;
+  // A command left by a request served before it was signalled.
+  return Wake::kNothing;
+}
+
+// Renders the frame planned for the spare slot. Into the slot straight away
+// when it is free; otherwise the host renders it now, while the slot's reader
+// still reads or works, and the copy into the slot waits, within this turn
+// and with no call into the host in between (the host's image is good only
+// until then), until that reader is through. A request that comes meanwhile
+// goes first, and the early rendering is lost.
+void RenderAhead(ExchangeServer &server, FetchVideoCallback fetchVideo, uint32_t turnStart) {
+  ExchangeGuard *const guard = server.guard;
+  SpareSlot &spare = server.spare;
+  const int32_t frameCount = guard->frameCount;
+  const int32_t frame = spare.next;
+  const bool free = SpareRenderDue(spare);
+  if (!free) spare.renderedEarly = frame;
+  const void *image = fetchVideo(frame);
+  if (!image) {
+    spare.next = -1;
+    return;
+  }
+  for (;;) {
+    NoteSpareReleases(guard, &spare, frameCount);
+    if (spare.use == SpareSlot::kFree) {
+      if (spare.next == frame)
+        PublishIntoSpare(server.view, guard, &spare, frame, image, server.frameBytes, frameCount);
+      return;
+    }
+    // Its command may have been reset with a release's: it is served without
+    // a wait.
+    if (NumberedPending(guard)) {
+      server.requestSeen = true;
+      return;
+    }
+    const uint32_t left = TurnLeft(turnStart);
+    if (!left || kernel::Wait(server.commandEvent, left) != Woke::kFirst) return;
+    kernel::Reset(server.commandEvent);
+    const Wake wake = ClassifyWake(server);
+    if (wake == Wake::kNumbered || wake == Wake::kPlain) {
+      server.requestSeen = true;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void StartServing(ExchangeServer &server, const ProcessIdentity &host) {
+  server.leftWord = kernel::Load(RequestWord(server.view));
+  if (!server.guard) return;
+  int32_t withdrawn = 0;
+  if (StartGuardedRun(server.guard, server.shape, server.spare.offset, host, &withdrawn))
+    WakeWithdrawn(server, withdrawn);
+  server.ownsRun = true;
+}
+
+void StopServing(ExchangeServer &server) {
+  int32_t withdrawn = 0;
+  if (server.guard && server.ownsRun && EndGuardedRun(server.guard, &withdrawn))
+    WakeWithdrawn(server, withdrawn);
+  server.ownsRun = false;
+}
+
+void ServeFrameRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
+  ExchangeGuard *const guard = server.guard;
+  const uint32_t turnStart = kernel::Ticks();
+  if (guard) {
+    // The loop turns again: a client that gave up on this host may ask again.
+    if (kernel::Load(&guard->stalledStamp) != 0) kernel::Store(&guard->stalledStamp, 0);
+    NoteSpareReleases(guard, &server.spare, guard->frameCount);
+  }
+  // Wake-ups that carry no request (a client that read the spare slot, a
+  // command left from a request served already) let the turn go on waiting
+  // for the rest of its poll interval.
+  for (;;) {
+    const bool woken = server.requestSeen || NumberedPending(guard);
+    server.requestSeen = false;
+    if (!woken) {
+      // The frame an in-order reader asks for next is rendered while no
+      // request waits; one that comes meanwhile waits for that render at most.
+      const bool work = guard && SpareWorkDue(server.spare);
+      const uint32_t wait = work ? 0 : TurnLeft(turnStart);
+      if (kernel::Wait(server.commandEvent, wait) != Woke::kFirst) {
+        if (work) RenderAhead(server, fetchVideo, turnStart);
+        return;
+      }
+    }
+    // Reset the command before the reply is signalled: a client woken by the
+    // reply may set the command for its next request at once, and a reset
+    // after that would erase the request.
+    kernel::Reset(server.commandEvent);
+    switch (ClassifyWake(server)) {
+      case Wake::kNumbered:
+        AnswerNumberedRequest(server, fetchVideo, turnStart);
+        return;
+      case Wake::kPlain:
+        AnswerPlainRequest(server, fetchVideo);
+        return;
+      case Wake::kRelease:
+        NoteSpareReleases(guard, &server.spare, guard->frameCount);
+        break;
+      case Wake::kNothing:
+        if (!TurnLeft(turnStart)) return;
+        break;
+    }
+  }
+}
