@@ -35,9 +35,9 @@ void CloseFrameSource(FrameSource *source) {
   CloseExchangeObjects(&source->objects);
 }
 
-bool FetchFrame(const FrameSource &source, int32_t token, uint8_t *image) {
+bool FetchFrame(const FrameSource &source, int32_t token, const FrameSink &sink) {
   FrameRequest request;
   request.frame = token;
   request.stream = source.stream;
-  return RequestFrameCopy(source.objects, request, image) == kFrameDelivered;
+  return RequestFrame(source.objects, request, sink) == kFrameDelivered;
 }

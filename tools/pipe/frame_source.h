@@ -26,6 +26,6 @@ struct FrameSource {
 SourceCheck OpenFrameSource(const ReferenceAvi &avi, FrameSource *source);
 void CloseFrameSource(FrameSource *source);
 
-// Fills `image` (imageBytes) with the frame of `token`; false when the run
-// did not deliver it, whatever the reason.
-bool FetchFrame(const FrameSource &source, int32_t token, uint8_t *image);
+// Hands the frame of `token` to `sink` where it lies in the exchange region;
+// false when the run did not deliver it, whatever the reason.
+bool FetchFrame(const FrameSource &source, int32_t token, const FrameSink &sink);
