@@ -7,6 +7,7 @@
 #include "exchange_objects.h"
 #include "fourcc.h"
 #include "frame_image.h"
+#include "output_format.h"
 
 namespace {
 
