@@ -182,33 +182,51 @@ TEST_F(CompressorManager, StreamOfAnotherShapeWithTheSameByteCountGetsBlack) {
   ICClose(codec);
 }
 
-// Only 24-bit output is made. An output of another depth with no stated size
-// is refused before anything is written: a buffer sized for its own depth may
-// be smaller than a 24-bit image, and even its black would overrun it.
-TEST_F(CompressorManager, OutputOfAnotherBitCountIsRefusedWithTheBufferUntouched) {
+// Of uncompressed RGB the codec makes 24 and 32 bits. An output of another
+// depth with no stated size is refused before anything is written: a buffer
+// sized for its own depth is smaller than a 24-bit image, and even black
+// would overrun it. A 32-bit output gets exactly its own bytes.
+TEST_F(CompressorManager, RgbOutputIsWrittenOnlyAtADepthTheCodecMakes) {
   const int32_t width = 40, height = 30;
   ServingRun run(width, height);
   ASSERT_TRUE(run.ok());
   HIC codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS);
   ASSERT_NE(codec, nullptr);
   constexpr size_t kFence = 64;
-  const size_t largest = size_t(width) * 4 * size_t(height);
-  for (uint16_t bitCount : {8, 16, 32}) {
-    SCOPED_TRACE(bitCount);
+  constexpr uint8_t kFill = 0xEE;
+  const struct {
+    uint16_t bitCount;
+    bool made;
+  } cases[] = {{8, false}, {16, false}, {32, true}};
+  std::vector<int32_t> asked;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.bitCount);
     BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, width, height);
-    BITMAPINFOHEADER output = MakeFormat(BI_RGB, width, height, bitCount);
+    BITMAPINFOHEADER output = MakeFormat(BI_RGB, width, height, c.bitCount);
     output.biSizeImage = 0;
     // The caller's buffer of its own depth, fenced on both sides.
-    const size_t own = size_t((width * bitCount / 8 + 3) / 4 * 4) * size_t(height);
-    std::vector<uint8_t> buffer(kFence + largest + kFence, 0xEE);
+    const size_t own = size_t((width * c.bitCount / 8 + 3) / 4 * 4) * size_t(height);
+    std::vector<uint8_t> buffer(kFence + own + kFence, kFill);
     int32_t frame = 2;
-    EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &output, buffer.data() + kFence),
-              DWORD(ICERR_BADFORMAT));
-    EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0xEE))
-        << "written into or around a buffer of " << own << " bytes";
-    EXPECT_EQ(output.biSizeImage, 0u) << "the refused format was rewritten";
+    const DWORD result = ICDecompress(codec, 0, &input, &frame, &output, buffer.data() + kFence);
+    const std::vector<uint8_t> fence(kFence, kFill);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + kFence), fence)
+        << "written in front of the buffer";
+    EXPECT_EQ(std::vector<uint8_t>(buffer.end() - kFence, buffer.end()), fence)
+        << "written past a buffer of " << own << " bytes";
+    const std::vector<uint8_t> image(buffer.begin() + kFence, buffer.end() - kFence);
+    if (c.made) {
+      EXPECT_EQ(result, DWORD(ICERR_OK));
+      EXPECT_EQ(output.biSizeImage, DWORD(own));
+      EXPECT_EQ(image, TestFrameAsRgb(run.project(), frame, c.bitCount)) << "not frame 2";
+      asked.push_back(frame);
+    } else {
+      EXPECT_EQ(result, DWORD(ICERR_BADFORMAT));
+      EXPECT_EQ(image, std::vector<uint8_t>(own, kFill)) << "written into a refused buffer";
+      EXPECT_EQ(output.biSizeImage, 0u) << "the refused format was rewritten";
+    }
   }
-  EXPECT_TRUE(run.requests().empty());
+  EXPECT_EQ(run.requests(), asked);
   ICClose(codec);
 }
 
@@ -227,13 +245,16 @@ TEST_F(CompressorManager, LocatesTheCodecOnlyForWhatItDecodes) {
   BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, 32, 16);
   BITMAPINFOHEADER rgb24 = MakeFormat(BI_RGB, 32, 16);
   BITMAPINFOHEADER rgb32 = MakeFormat(BI_RGB, 32, 16, 32);
-  HIC codec = ICLocate(ICTYPE_VIDEO, kFourCCZvnr, &input, &rgb24, ICMODE_DECOMPRESS);
-  ASSERT_NE(codec, nullptr);
-  ICINFO info = {};
-  ICGetInfo(codec, &info, sizeof info);
-  EXPECT_EQ(std::wstring(info.szName), L"Zelvanoor");
-  ICClose(codec);
-  EXPECT_EQ(ICLocate(ICTYPE_VIDEO, kFourCCZvnr, &input, &rgb32, ICMODE_DECOMPRESS), nullptr);
+  BITMAPINFOHEADER rgb16 = MakeFormat(BI_RGB, 32, 16, 16);
+  for (BITMAPINFOHEADER *made : {&rgb24, &rgb32}) {
+    HIC codec = ICLocate(ICTYPE_VIDEO, kFourCCZvnr, &input, made, ICMODE_DECOMPRESS);
+    ASSERT_NE(codec, nullptr) << made->biBitCount;
+    ICINFO info = {};
+    ICGetInfo(codec, &info, sizeof info);
+    EXPECT_EQ(std::wstring(info.szName), L"Zelvanoor");
+    ICClose(codec);
+  }
+  EXPECT_EQ(ICLocate(ICTYPE_VIDEO, kFourCCZvnr, &input, &rgb16, ICMODE_DECOMPRESS), nullptr);
 }
 
 // A token AVI as the writer makes it: ZVNR video of 4-byte frame tokens.

@@ -17,6 +17,7 @@ constexpr uint8_t kUntouched = 0xEE;
 struct SizeCase {
   int32_t width, height;
   DWORD bytes;
+  LRESULT result;
 };
 
 // The first `bytes` bytes are 0, the rest as they were.
@@ -29,9 +30,11 @@ bool BlackThenUntouched(const std::vector<uint8_t> &image, size_t bytes) {
 TEST(Decompress, UnconnectedInstanceFailsAtOnceWithABlackImage) {
   ASSERT_TRUE(NoExchangeObjects()) << "a run is serving; this test needs none";
   // The black part is the padded image size: 3-byte pixels, rows of whole
-  // 4-byte words.
-  const SizeCase cases[] = {{1, 1, 4},  {2, 1, 8},  {3, 1, 12},    {4, 1, 12},
-                            {5, 1, 16}, {7, 2, 48}, {10, 10, 320}, {0, 5, 0}};
+  // 4-byte words. A size of no image is no format at all.
+  const LRESULT kNoHost = ICERR_ERROR;
+  const SizeCase cases[] = {{1, 1, 4, kNoHost},     {2, 1, 8, kNoHost},        {3, 1, 12, kNoHost},
+                            {4, 1, 12, kNoHost},    {5, 1, 16, kNoHost},       {7, 2, 48, kNoHost},
+                            {10, 10, 320, kNoHost}, {0, 5, 0, ICERR_BADFORMAT}};
   DriverInstance instance;
   // A run that begins after the open does not connect the instance.
   ServingRun run(10, 10);
@@ -41,7 +44,7 @@ TEST(Decompress, UnconnectedInstanceFailsAtOnceWithABlackImage) {
     BITMAPINFOHEADER output = MakeFormat(BI_RGB, c.width, c.height);
     output.biSizeImage = 12345;
     std::vector<uint8_t> image(400, kUntouched);
-    EXPECT_EQ(instance.decompress(3, &output, image.data()), ICERR_ERROR);
+    EXPECT_EQ(instance.decompress(3, &output, image.data()), c.result);
     EXPECT_EQ(output.biSizeImage, 12345u) << "a failed call wrote into the output format";
     EXPECT_TRUE(BlackThenUntouched(image, c.bytes)) << c.width << " x " << c.height;
   }

@@ -44,10 +44,11 @@ bool OwnImageBytes(const BITMAPINFOHEADER &format, size_t *bytes) {
   return true;
 }
 
-// An RGB output of another depth than the 24 bits the codec makes: refused
-// whatever else the call holds, with nothing written.
+// An RGB output of a depth the codec does not make (it makes 24 and 32
+// bits): refused whatever else the call holds, with nothing written.
 bool OtherDepth(const FuzzFormat &format) {
-  return format.present && format.header.biCompression == BI_RGB && format.header.biBitCount != 24;
+  return format.present && format.header.biCompression == BI_RGB &&
+         format.header.biBitCount != 24 && format.header.biBitCount != 32;
 }
 
 }  // namespace
@@ -190,7 +191,8 @@ DriverSweep::DecompressCase DriverSweep::drawDecompress() {
   }
   // A caller that wants 8, 16 or 32-bit RGB of a frame the run has and states
   // no size: its buffer is sized for its own depth, smaller than a 24-bit
-  // image at 8 and 16 bits.
+  // image at 8 and 16 bits (refused), larger at 32 (made, into exactly its
+  // own bytes).
   const bool otherDepthAsked = random_.percent(8);
   if (otherDepthAsked) {
     c.out.header.biCompression = BI_RGB;
@@ -308,13 +310,15 @@ void DriverSweep::checkDecompressOutput(const DecompressCase &c, LRESULT result)
     return;
   }
   if (c.id == 0) fail("driver id 0 wrote an image");
-  // A black image over exactly the output's size answers a frame that cannot
-  // be had, and always with an error: on an instance without a serving run
-  // every frame, else one that does not exist (no token in the input, one the
-  // serving run does not have, or a size other than the one it serves).
-  const int32_t imageBytes = FrameImageSize(c.out.header.biWidth, c.out.header.biHeight);
-  bool black = imageBytes > 0 && lastChanged < size_t(imageBytes);
-  for (size_t i = 0; black && i < size_t(imageBytes); ++i) black = output[i] == 0;
+  // A black image over exactly the output's size (at its own depth, 24 or 32
+  // bits) answers a frame that cannot be had, and always with an error: on an
+  // instance without a serving run every frame, else one that does not exist
+  // (no token in the input, one the serving run does not have, or a size
+  // other than the one it serves).
+  size_t imageBytes = 0;
+  if (c.out.header.biHeight <= 0 || !OwnImageBytes(c.out.header, &imageBytes)) imageBytes = 0;
+  bool black = imageBytes > 0 && lastChanged < imageBytes;
+  for (size_t i = 0; black && i < imageBytes; ++i) black = output[i] == 0;
   if (black && result == ICERR_OK) fail("a black image reported as decoded");
   if (!c.connected) {
     if (!black) fail("an instance without a serving run wrote an image");
@@ -332,8 +336,9 @@ void DriverSweep::checkDecompressOutput(const DecompressCase &c, LRESULT result)
   if (!c.inDataPresent || (c.inStated && c.inBytes < 4))
     fail("an image was fetched for an input of under 4 bytes");
   if (c.out.header.biWidth == kRegionWidth && c.out.header.biHeight == kRegionHeight &&
-      c.outTrue >= size_t(FrameImageSize(kRegionWidth, kRegionHeight))) {
-    if (!IsTestFrame(served_, c.token, output)) {
+      imageBytes && c.outTrue >= imageBytes) {
+    const std::vector<uint8_t> expected = TestFrameAsRgb(served_, c.token, c.out.header.biBitCount);
+    if (expected.size() != imageBytes || std::memcmp(output, expected.data(), imageBytes) != 0) {
       char text[96];
       std::snprintf(text, sizeof text, "wrong image: frame %ld arrived for token %ld",
                     long(FoundTestFrame(served_, output, kServedFrames)), long(c.token));

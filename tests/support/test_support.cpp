@@ -216,3 +216,17 @@ int32_t FoundTestFrame(const TestProject &project, const uint8_t *image, int32_t
     if (IsTestFrame(project, frame, image)) return frame;
   return -1;
 }
+
+std::vector<uint8_t> TestFrameAsRgb(const TestProject &project, int32_t frame, int bitCount) {
+  std::vector<uint8_t> image(size_t(TestFrameBytes(project)));
+  RenderTestFrame(project, frame, image.data());
+  if (bitCount == 24) return image;
+  if (bitCount != 32) return {};
+  const size_t stride = size_t(project.width * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> wide(size_t(project.width) * 4 * size_t(project.height), 0);
+  for (size_t y = 0; y < size_t(project.height); ++y)
+    for (size_t x = 0; x < size_t(project.width); ++x)
+      for (size_t c = 0; c < 3; ++c)
+        wide[(y * size_t(project.width) + x) * 4 + c] = image[y * stride + x * 3 + c];
+  return wide;
+}

@@ -87,3 +87,8 @@ std::string ProgramCommand(const char *program);
 // -1 when none does.
 int32_t FoundTestFrame(const TestProject &project, const uint8_t *image,
                        int32_t searchLimit = 1000);
+
+// Frame `frame` of `project` as an RGB output of `bitCount` bits (24: the frame
+// image itself; 32: B, G, R, 0 per pixel, bottom-up, no padding); empty for
+// other depths.
+std::vector<uint8_t> TestFrameAsRgb(const TestProject &project, int32_t frame, int bitCount);
