@@ -1,6 +1,7 @@
 #include "host_run.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -14,6 +15,17 @@ std::string UniqueEventName(const char *role) {
 
 }  // namespace
 
+TestProject ServedTestProject(const HostOptions &options) {
+  TestProject project;
+  project.id = options.testFrames;
+  project.width = options.width;
+  project.height = options.height;
+  project.frameCount = options.frames;
+  project.rate = 30000;
+  project.scale = 1001;
+  return project;
+}
+
 HostRun::HostRun(const HostOptions &options) {
   // Made here first, so the host finds them whether it opens or creates them.
   const std::string readyName = UniqueEventName("ready");
@@ -21,9 +33,12 @@ HostRun::HostRun(const HostOptions &options) {
   readyEvent_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
   stopEvent_ = CreateEventA(nullptr, TRUE, FALSE, stopName.c_str());
   const std::string folder = ProgramFolder();
-  char size[96];
+  char size[128];
   std::snprintf(size, sizeof size, " --width %d --height %d --frames %d", options.width,
                 options.height, options.frames);
+  if (options.testFrames)
+    std::snprintf(size + std::strlen(size), sizeof size - std::strlen(size), " --test-frames %d",
+                  options.testFrames);
   const std::string command = "\"" + folder + "\\zvhost.exe\" --plugin \"" + folder +
                               "\\zelvanoor.zvo\" --output \"" + options.output + "\"" + size +
                               (options.audio ? "" : " --no-audio") + " --ready-event " + readyName +

@@ -1,6 +1,7 @@
 #pragma once
-// The reference host (zvhost.exe) serving the demo project in a process of its
-// own: started with a ready and a stop event, ended through the stop event.
+// The reference host (zvhost.exe) serving the demo project, or test frames
+// whose first bytes never spell their own number, in a process of its own:
+// started with a ready and a stop event, ended through the stop event.
 #include <windows.h>
 
 #include <memory>
@@ -14,7 +15,11 @@ struct HostOptions {
   int height = 48;
   int frames = 60;
   bool audio = false;
+  int testFrames = 0;  // 0: the demo project's frames; else those of this test project
 };
+
+// The test project whose frames a host of these options serves.
+TestProject ServedTestProject(const HostOptions &options);
 
 class HostRun {
  public:

@@ -60,6 +60,7 @@ TEST(KilledHost, EveryFrameFailsWithBlack) {
   options.width = kWidth;
   options.height = kHeight;
   options.frames = kFrames;
+  options.testFrames = 5;  // frames whose first bytes never spell their own number
   HostRun host(options);
   ASSERT_TRUE(host.ready()) << host.output();
   ReferenceVideo video(avi);
@@ -75,8 +76,8 @@ TEST(KilledHost, EveryFrameFailsWithBlack) {
   ASSERT_NE(getFrame, nullptr);
   const auto *packed = static_cast<const BITMAPINFOHEADER *>(AVIStreamGetFrame(getFrame, 7));
   ASSERT_NE(packed, nullptr);
-  EXPECT_TRUE(
-      IsDemoFrame(reinterpret_cast<const uint8_t *>(packed) + packed->biSize, 7, kWidth, kHeight));
+  EXPECT_TRUE(IsTestFrame(ServedTestProject(options), 7,
+                          reinterpret_cast<const uint8_t *>(packed) + packed->biSize));
 
   host.kill();
   ASSERT_TRUE(CodecRegistered()) << "the killed host's registration is gone";
