@@ -93,14 +93,15 @@ const KnownRun &KnowRun(const ExchangeClient &client, const ExchangeGuard *guard
 // the request was numbered, so a reply that came before the signal still
 // shows as a set event, and the event is reset only while no reply is there.
 Outcome AwaitReply(const ExchangeClient &client, const ExchangeGuard *guard, int32_t serial,
-                   int32_t stamp, KernelObject process, KernelObject replyEvent) {
+                   int32_t stamp, KernelObject process, KernelObject signal,
+                   KernelObject replyEvent) {
   const bool stamped = IsStamped(stamp);
   const uint32_t limit = stamped ? client.hostWaitCapMs : kClientReplyTimeoutMs;
   const uint32_t start = kernel::Ticks();
   // The first wait leaves the process out, so that the common case costs one
   // call; a host that dies in it is noticed when it ends.
   const uint32_t first = stamped && limit > kClientFirstWaitMs ? kClientFirstWaitMs : limit;
-  Woke woke = kernel::SignalAndWait(client.commandEvent, replyEvent, first);
+  Woke woke = kernel::SignalAndWait(signal, replyEvent, first);
   bool processWaited = false;
   for (;;) {
     if (kernel::Load(&guard->replySerial) == serial) return StatusOf(guard);
@@ -136,19 +137,20 @@ void EndRunOfDeadHost(const ExchangeClient &client, ExchangeGuard *guard, int32_
 // Reads the reply's image from the slot the server named, and lets a spare
 // slot go once read.
 FrameReply TakeReply(const ExchangeClient &client, ExchangeGuard *guard, int32_t spareOffset,
-                     const FrameSink &sink, int32_t bytes) {
+                     KernelObject signal, const FrameSink &sink, int32_t bytes) {
   const int32_t slot = spareOffset ? kernel::Load(&guard->replySlot) : 0;
   if (slot != 0 && slot != spareOffset) return kFrameRefused;
   Deliver(sink, client.view + slot, bytes);
-  if (slot) ReleaseSpare(guard, client.view, client.commandEvent);
+  if (slot) ReleaseSpare(guard, client.view, signal);
   return kFrameDelivered;
 }
 
 // A reply that is not to be read (its run changed under the request) still
 // lets go of a spare slot it was lent.
-void DiscardReply(const ExchangeClient &client, ExchangeGuard *guard, int32_t spareOffset) {
+void DiscardReply(const ExchangeClient &client, ExchangeGuard *guard, int32_t spareOffset,
+                  KernelObject signal) {
   if (spareOffset && StatusOf(guard) == Outcome::kImage && kernel::Load(&guard->replySlot) != 0)
-    ReleaseSpare(guard, client.view, client.commandEvent);
+    ReleaseSpare(guard, client.view, signal);
 }
 
 FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
@@ -159,6 +161,14 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     if (!RunServes(client, guard, stamp, request, bytes)) return kFrameRefused;
     KernelObject process = nullptr;
     int32_t spareOffset = 0;
+    // A run of this build has events of its own for numbered requests and
+    // their replies, which clients of the plain handshake never touch: its
+    // command event then always means a plain request.
+    RunShape served;
+    const bool ownEvents =
+        client.replyEvent && client.requestEvent && ShapeOfRun(guard, stamp, &served);
+    const KernelObject signal = ownEvents ? client.requestEvent : client.commandEvent;
+    const KernelObject replyEvent = ownEvents ? client.replyEvent : client.finishEvent;
     if (IsStamped(stamp)) {
       const KnownRun &known = KnowRun(client, guard, stamp);
       if (known.gone) return kFrameHostGone;
@@ -168,7 +178,7 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
       // Rendered ahead while the application worked: no round trip at all.
       if (spareOffset && TakeSpareFrame(guard, request.frame)) {
         Deliver(sink, client.view + spareOffset, bytes);
-        ReleaseSpare(guard, client.view, client.commandEvent);
+        ReleaseSpare(guard, client.view, signal);
         BindProject(client, guard, stamp, request);
         return kFrameDelivered;
       }
@@ -176,11 +186,7 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
 
     // The mark tells the server that what follows is numbered; the reset
     // comes before the number, so that a reply the server sends before our
-    // signal is not erased by it. A run of this build signals our own event.
-    RunShape served;
-    const KernelObject replyEvent = client.replyEvent && ShapeOfRun(guard, stamp, &served)
-                                        ? client.replyEvent
-                                        : client.finishEvent;
+    // signal is not erased by it.
     kernel::Store(RequestWord(client.view), kNumberedRequestMark);
     kernel::Reset(replyEvent);
     const int32_t serial = NextSerial(kernel::Load(&guard->requestSerial));
@@ -192,26 +198,27 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     // number, or may answer it with frames of another shape: the request
     // goes to no run then.
     const bool sameRun = kernel::Load(&guard->serving) == stamp;
-    Outcome outcome = sameRun ? AwaitReply(client, guard, serial, stamp, process, replyEvent)
-                              : Outcome::kWithdrawn;
+    Outcome outcome = sameRun
+                          ? AwaitReply(client, guard, serial, stamp, process, signal, replyEvent)
+                          : Outcome::kWithdrawn;
     if (outcome != Outcome::kImage && outcome != Outcome::kNoImage &&
         !WithdrawRequest(guard, serial)) {
       // The server settled it just before we withdrew it: its reply stands.
       outcome = StatusOf(guard);
       if (!sameRun) {
-        DiscardReply(client, guard, spareOffset);
+        DiscardReply(client, guard, spareOffset, signal);
         outcome = Outcome::kWithdrawn;
       }
     }
     if (outcome == Outcome::kImage) {
-      const FrameReply reply = TakeReply(client, guard, spareOffset, sink, bytes);
+      const FrameReply reply = TakeReply(client, guard, spareOffset, signal, sink, bytes);
       if (reply == kFrameDelivered) BindProject(client, guard, stamp, request);
       return reply;
     }
     if (outcome == Outcome::kNoImage) return kFrameRefused;
-    // No later turn may answer into our buffer, and no stale command may be
+    // No later turn may answer into our buffer, and no stale signal may be
     // taken for a request.
-    kernel::Reset(client.commandEvent);
+    kernel::Reset(signal);
     if (outcome == Outcome::kHostGone) EndRunOfDeadHost(client, guard, stamp);
     if (outcome == Outcome::kCapReached) {
       kernel::CompareSwap(&guard->stalledStamp, stamp, 0);

@@ -26,7 +26,10 @@ struct ExchangeClient {
   uint64_t viewBytes = 0;  // what the view holds, learnt once when it is mapped
   KernelObject commandEvent = nullptr;
   KernelObject finishEvent = nullptr;
-  KernelObject replyEvent = nullptr;  // null: a run of an earlier build made none
+  // Both null when a run of an earlier build made none: requests go through
+  // the command event and replies through the finish event then.
+  KernelObject replyEvent = nullptr;
+  KernelObject requestEvent = nullptr;
   KernelObject mutex = nullptr;
   // As mapped; a client that finds no usable guard in it speaks the plain
   // handshake.

@@ -55,6 +55,7 @@ ExchangeNames ExchangeNamesFor(const char *productWord) {
   std::snprintf(names.guard, sizeof names.guard, "%sGuard", productWord);
   std::snprintf(names.serving, sizeof names.serving, "%sServing", productWord);
   std::snprintf(names.reply, sizeof names.reply, "%sReply", productWord);
+  std::snprintf(names.request, sizeof names.request, "%sRequest", productWord);
   return names;
 }
 
@@ -86,8 +87,13 @@ ExchangeSetup CreateExchangeObjects(ExchangeServer *server, const RunShape &shap
   server->named.mutex = CreateMutexA(nullptr, FALSE, names.mutex);
   if (!server->commandEvent || !server->finishEvent || !server->named.mutex)
     return ExchangeSetup::kSignalsFailed;
-  // Only guarded clients wait on it; without it they use the finish event.
-  if (server->guard) server->replyEvent = CreateEventA(nullptr, TRUE, FALSE, names.reply);
+  // Only guarded clients of this build use them; without them they use the
+  // command and the finish events, as earlier builds do.
+  if (server->guard) {
+    server->replyEvent = CreateEventA(nullptr, TRUE, FALSE, names.reply);
+    server->requestEvent = CreateEventA(nullptr, TRUE, FALSE, names.request);
+    if (!server->replyEvent || !server->requestEvent) return ExchangeSetup::kSignalsFailed;
+  }
   // The run starts once the finish event exists: starting may have to wake a
   // client that an earlier run left waiting.
   StartServing(*server, kernel::CurrentProcess());
@@ -103,6 +109,7 @@ ExchangeClient OpenExchangeObjects(const char *productWord) {
   client.commandEvent = OpenEventA(EVENT_ALL_ACCESS, FALSE, names.command);
   client.finishEvent = OpenEventA(EVENT_ALL_ACCESS, FALSE, names.finish);
   client.replyEvent = OpenEventA(EVENT_ALL_ACCESS, FALSE, names.reply);
+  client.requestEvent = OpenEventA(EVENT_ALL_ACCESS, FALSE, names.request);
   client.mutex = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, names.mutex);
   client.named.mutex = client.mutex;
   client.named.guardMapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, names.guard);
@@ -133,6 +140,7 @@ void CloseExchangeObjects(ExchangeServer *server) {
   CloseIf(server->commandEvent);
   CloseIf(server->finishEvent);
   CloseIf(server->replyEvent);
+  CloseIf(server->requestEvent);
   if (server->view) UnmapViewOfFile(server->view);
   CloseIf(server->named.mapping);
   *server = ExchangeServer();
@@ -146,6 +154,7 @@ void CloseExchangeObjects(ExchangeClient *client) {
   CloseIf(client->commandEvent);
   CloseIf(client->finishEvent);
   CloseIf(client->replyEvent);
+  CloseIf(client->requestEvent);
   if (client->view) UnmapViewOfFile(client->view);
   CloseIf(client->named.mapping);
   *client = ExchangeClient();

@@ -23,6 +23,7 @@ struct ExchangeNames {
   char guard[64];    // request numbers and what the run serves
   char serving[64];  // owned by the thread that serves a run
   char reply[64];    // a numbered reply is in the region
+  char request[64];  // a numbered request, or a released spare slot, waits
 };
 
 // The names for a product word of at most 48 characters.

@@ -5,6 +5,9 @@
 
 namespace {
 
+// What woke the server (ExchangeServer::seen).
+enum : int { kSeenNothing = 0, kSeenCommand = 1, kSeenRequest = 2, kSeenPolled = 3 };
+
 bool RunOffers(const ExchangeGuard *guard, int32_t frame) {
   return frame >= 0 && frame < guard->frameCount;
 }
@@ -98,27 +101,56 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   // With a frame to render ahead the server goes on at once; otherwise it
   // signals and waits for the next request in one call, for the rest of the
   // turn's poll interval.
+  // A client of this build asks again through the request event, one of an
+  // earlier build through the command event.
   const KernelObject replied = ReplyEventFor(server, serial);
   if (SpareWorkDue(spare)) {
     kernel::Set(replied);
     return;
   }
-  server.requestSeen =
-      kernel::SignalAndWait(replied, server.commandEvent, TurnLeft(turnStart)) == Woke::kFirst;
+  const bool own = replied == server.replyEvent;
+  const Woke woke = kernel::SignalAndWait(replied, own ? server.requestEvent : server.commandEvent,
+                                          TurnLeft(turnStart));
+  if (woke == Woke::kFirst) server.seen = own ? kSeenRequest : kSeenCommand;
+}
+
+// Waits up to `ms` for the command or the request event; says which came.
+int WaitForWake(const ExchangeServer &server, uint32_t ms) {
+  if (!server.requestEvent)
+    return kernel::Wait(server.commandEvent, ms) == Woke::kFirst ? kSeenCommand : kSeenNothing;
+  switch (kernel::WaitEither(server.commandEvent, server.requestEvent, ms)) {
+    case Woke::kFirst:
+      return kSeenCommand;
+    case Woke::kSecond:
+      return kSeenRequest;
+    default:
+      return kSeenNothing;
+  }
+}
+
+// Resets the event that woke the server, before the reply is signalled: a
+// client woken by the reply may signal its next request at once, and a reset
+// after that would erase it.
+void ResetWake(const ExchangeServer &server, int seen) {
+  if (seen == kSeenCommand) kernel::Reset(server.commandEvent);
+  if (seen == kSeenRequest) kernel::Reset(server.requestEvent);
 }
 
 enum class Wake { kNumbered, kPlain, kRelease, kNothing };
 
-// What a command the server has just reset stood for. A server without the
-// guard has only plain requests, as ever.
-Wake ClassifyWake(const ExchangeServer &server) {
+// What a wake the server has just reset stood for. The request event comes
+// only from clients of this build (a numbered request or a released slot);
+// the command event from a plain request, or from a client of an earlier
+// build. A server without the guard has only plain requests, as ever.
+Wake ClassifyWake(const ExchangeServer &server, int seen) {
   const ExchangeGuard *guard = server.guard;
   if (!guard) return Wake::kPlain;
   const int32_t word = kernel::Load(RequestWord(server.view));
   // A plain client resets the finish event before it signals, and holds the
   // exchange mutex: a numbered request pending beside its token is one whose
   // client died or gave up before it came.
-  if (PlainTokenIn(server, word) && !kernel::IsSet(server.finishEvent)) return Wake::kPlain;
+  if (seen == kSeenCommand && PlainTokenIn(server, word) && !kernel::IsSet(server.finishEvent))
+    return Wake::kPlain;
   if (NumberedPending(guard)) return Wake::kNumbered;
   if (word == kSpareReleasedToken && server.spare.offset) return Wake::kRelease;
   // A command left by a request served before it was signalled.
@@ -150,18 +182,19 @@ void RenderAhead(ExchangeServer &server, FetchVideoCallback fetchVideo, uint32_t
         PublishIntoSpare(server.view, guard, &spare, frame, image, server.frameBytes, frameCount);
       return;
     }
-    // Its command may have been reset with a release's: it is served without
+    // Its signal may have been reset with a release's: it is served without
     // a wait.
     if (NumberedPending(guard)) {
-      server.requestSeen = true;
+      server.seen = kSeenRequest;
       return;
     }
     const uint32_t left = TurnLeft(turnStart);
-    if (!left || kernel::Wait(server.commandEvent, left) != Woke::kFirst) return;
-    kernel::Reset(server.commandEvent);
-    const Wake wake = ClassifyWake(server);
+    const int seen = left ? WaitForWake(server, left) : kSeenNothing;
+    if (seen == kSeenNothing) return;
+    ResetWake(server, seen);
+    const Wake wake = ClassifyWake(server, seen);
     if (wake == Wake::kNumbered || wake == Wake::kPlain) {
-      server.requestSeen = true;
+      server.seen = seen;
       return;
     }
   }
@@ -197,23 +230,22 @@ void ServeFrameRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   // command left from a request served already) let the turn go on waiting
   // for the rest of its poll interval.
   for (;;) {
-    const bool woken = server.requestSeen || NumberedPending(guard);
-    server.requestSeen = false;
-    if (!woken) {
+    int seen = server.seen;
+    server.seen = kSeenNothing;
+    // A numbered request whose signal a reset erased is served all the same.
+    if (seen == kSeenNothing && NumberedPending(guard)) seen = kSeenPolled;
+    if (seen == kSeenNothing) {
       // The frame an in-order reader asks for next is rendered while no
       // request waits; one that comes meanwhile waits for that render at most.
       const bool work = guard && SpareWorkDue(server.spare);
-      const uint32_t wait = work ? 0 : TurnLeft(turnStart);
-      if (kernel::Wait(server.commandEvent, wait) != Woke::kFirst) {
+      seen = WaitForWake(server, work ? 0 : TurnLeft(turnStart));
+      if (seen == kSeenNothing) {
         if (work) RenderAhead(server, fetchVideo, turnStart);
         return;
       }
     }
-    // Reset the command before the reply is signalled: a client woken by the
-    // reply may set the command for its next request at once, and a reset
-    // after that would erase the request.
-    kernel::Reset(server.commandEvent);
-    switch (ClassifyWake(server)) {
+    ResetWake(server, seen);
+    switch (ClassifyWake(server, seen)) {
       case Wake::kNumbered:
         AnswerNumberedRequest(server, fetchVideo, turnStart);
         return;

@@ -28,13 +28,16 @@ struct ExchangeServer {
   KernelObject commandEvent = nullptr;
   KernelObject finishEvent = nullptr;
   KernelObject replyEvent = nullptr;  // null: no client can wait on it
-  ExchangeGuard *guard = nullptr;     // null: the run speaks only the plain handshake
+  KernelObject requestEvent =
+      nullptr;                     // numbered requests and released slots of this build's clients
+  ExchangeGuard *guard = nullptr;  // null: the run speaks only the plain handshake
   RunShape shape;
   int32_t frameBytes = 0;
   bool ownsRun = false;  // its teardown ends the guarded run
   SpareSlot spare;
-  // Whether the wait that followed the last reply already saw the next request.
-  bool requestSeen = false;
+  // What the wait that followed the last reply already saw: nothing (0), the
+  // command event (1) or the request event (2).
+  int seen = 0;
   // The request word as this side last left it in slot 0 (the first bytes of
   // the image it wrote, or what it found when the run began): a plain client
   // is told from a stale wake by having changed it.

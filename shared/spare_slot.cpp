@@ -89,8 +89,8 @@ bool TakeSpareFrame(ExchangeGuard *guard, int32_t frame) {
          kernel::CompareSwap(&guard->spareFrame, kNoSpareFrame, frame) == frame;
 }
 
-void ReleaseSpare(ExchangeGuard *guard, void *view, KernelObject commandEvent) {
+void ReleaseSpare(ExchangeGuard *guard, void *view, KernelObject wake) {
   kernel::Store(RequestWord(view), kSpareReleasedToken);
   kernel::Increment(&guard->spareReleases);
-  kernel::Set(commandEvent);
+  kernel::Set(wake);
 }

@@ -74,5 +74,5 @@ void NoteFrameServed(SpareSlot *spare, int32_t frame, bool delivered, int32_t fr
 bool TakeSpareFrame(ExchangeGuard *guard, int32_t frame);
 
 // Client, holding the exchange mutex, after reading the slot: counts itself
-// out and wakes the server.
-void ReleaseSpare(ExchangeGuard *guard, void *view, KernelObject commandEvent);
+// out and wakes the server through `wake`.
+void ReleaseSpare(ExchangeGuard *guard, void *view, KernelObject wake);

@@ -33,6 +33,7 @@ struct Stage {
   Object *command = nullptr;
   Object *finish = nullptr;
   Object *reply = nullptr;
+  Object *request = nullptr;
   Object *mutex = nullptr;
   std::vector<int> hostTasks;
   std::vector<int> clientTasks;
@@ -117,6 +118,7 @@ void ServeRuns(Stage &stage, int index) {
     server.commandEvent = stage.command;
     server.finishEvent = stage.finish;
     server.replyEvent = plan.guarded ? stage.reply : nullptr;
+    server.requestEvent = plan.guarded ? stage.request : nullptr;
     server.guard = plan.guarded ? &stage.guard : nullptr;
     server.shape = ShapeOf(project);
     server.frameBytes = FrameImageSize(project.width, project.height);
@@ -216,6 +218,7 @@ void AskFrames(Stage &stage, int index) {
   client.commandEvent = stage.command;
   client.finishEvent = stage.finish;
   client.replyEvent = stage.reply;
+  client.requestEvent = stage.request;
   client.mutex = stage.mutex;
   client.guardView = plan.plain ? nullptr : &stage.guard;
   client.hostWaitCapMs = stage.scenario.capMs;
@@ -318,6 +321,7 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
   stage.command = stage.world.NewEvent("command", false);
   stage.finish = stage.world.NewEvent("finish", true);
   stage.reply = stage.world.NewEvent("reply", false);
+  stage.request = stage.world.NewEvent("request", false);
   stage.mutex = stage.world.NewMutex("mutex");
   stage.inFlight.resize(scenario.clients.size());
   for (size_t i = 0; i < scenario.hosts.size(); ++i) {
