@@ -56,18 +56,23 @@ ClientPlan Killable(ClientPlan client) {
 
 std::vector<Scenario> ExchangeScenarios() {
   std::vector<Scenario> all;
+  // The bound of each scenario is as deep as the test command affords: the
+  // small ones to two or three preemptions, the ones that kill at every point
+  // to none, with many random schedules beyond. `exchange_checker --bound N`
+  // goes deeper at any time.
   auto add = [&all](const char *name, std::vector<HostPlan> hosts, std::vector<ClientPlan> clients,
-                    int bound) {
+                    int bound, int randomRuns = 1000) {
     Scenario scenario;
     scenario.name = name;
     scenario.hosts = std::move(hosts);
     scenario.clients = std::move(clients);
     scenario.preemptionBound = bound;
+    scenario.randomRuns = randomRuns;
     all.push_back(scenario);
     return &all.back();
   };
 
-  add("in order", {Host({kP})}, {Client("pipe", {0, 1, 2}), Codec("codec", {1, 2, 3})}, 2);
+  add("in order", {Host({kP})}, {Client("pipe", {0, 1, 2}), Codec("codec", {1, 2, 3})}, 1, 3000);
   add("at random", {Host({kP})}, {Client("pipe", {3, 0, 2}), Codec("codec", {2, 0})}, 2);
   add("plain client beside a numbered one", {Host({kP})},
       {Client("pipe", {0, 1, 2}), Plain("old codec", {2, 3})}, 2);
@@ -84,11 +89,13 @@ std::vector<Scenario> ExchangeScenarios() {
   bound->hosts[0].deliveriesPerRun = 1;
   add("a stream of another shape", {Host({kP})},
       {Client("pipe", {0, 1}), Codec("transposed", {0, 1}, kQ)}, 2);
-  Scenario *killed = add("a client dies anywhere", {Host({kP})},
-                         {Killable(Client("pipe", {0, 1, 2})), Client("other", {1, 2, 3})}, 1);
+  Scenario *killed =
+      add("a client dies anywhere", {Host({kP})},
+          {Killable(Client("pipe", {0, 1, 2})), Client("other", {1, 2, 3})}, 0, 3000);
   killed->kills = 1;
-  Scenario *killedSlow = add("a client dies while the host renders", {Host({kP}, 100)},
-                             {Killable(Client("pipe", {0, 1})), Plain("old codec", {2, 3})}, 1);
+  Scenario *killedSlow =
+      add("a client dies while the host renders", {Host({kP}, 100)},
+          {Killable(Client("pipe", {0, 1})), Plain("old codec", {2, 3})}, 0, 3000);
   killedSlow->kills = 1;
   Scenario *hostDies = add("the host dies and another serves", {Host({kP}), Host({kP})},
                            {Client("pipe", {0, 1, 2}), Codec("codec", {1})}, 1);
@@ -97,7 +104,7 @@ std::vector<Scenario> ExchangeScenarios() {
   hostDies->hosts[1].after = 0;
   hostDies->kills = 1;
   Scenario *reused = add("the host dies and its id is reused", {Host({kP})},
-                         {Client("pipe", {0, 1}), Codec("codec", {1, 2})}, 1);
+                         {Client("pipe", {0, 1}), Codec("codec", {1, 2})}, 0, 2000);
   reused->hosts[0].killable = true;
   reused->hosts[0].idReusedAfterDeath = true;
   reused->kills = 1;
