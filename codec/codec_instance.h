@@ -13,7 +13,7 @@ struct CodecInstance {
   // The serving run's objects as they were when the driver was opened, with
   // its guard when the plug-in that serves has one: the guard numbers requests
   // and says which frames, of which size, the run serves.
-  ExchangeObjects exchange;
+  ExchangeClient exchange;
 
   // Opens the objects by name; an object that does not exist leaves its field
   // null. Never fails.

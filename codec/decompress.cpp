@@ -1,10 +1,13 @@
-// ICM_DECOMPRESS: one frame token in, the host's frame image out, fetched from
-// the serving output run through the exchange region.
+// ICM_DECOMPRESS: one frame token in, the host's frame out in the format the
+// application asked for, converted straight out of the exchange region.
 #include <cstring>
 
 #include "codec_instance.h"
-#include "exchange.h"
-#include "exchange_guard.h"
+#include "colour_settings.h"
+#include "exchange_objects.h"
+#include "fourcc.h"
+#include "frame_image.h"
+#include "output_format.h"
 
 namespace {
 
@@ -42,9 +45,25 @@ bool HoldsToken(const BITMAPINFOHEADER *input) {
 // ICERR_DONTDRAW is no choice: it tells a player to skip the frame quietly.
 // The output format keeps what it stated: the size it would learn belongs to
 // an image that did not come.
-LRESULT NoFrame(const ICDECOMPRESS &frame, int32_t bytes, LRESULT error) {
-  if (bytes > 0) std::memset(frame.lpOutput, 0, uint32_t(bytes));
+LRESULT NoFrame(const ICDECOMPRESS &frame, const OutputFormat &format, const ColourRules &rules,
+                LRESULT error) {
+  const BITMAPINFOHEADER &output = *frame.lpbiOutput;
+  FillBlack(format, rules, output.biWidth, output.biHeight, static_cast<uint8_t *>(frame.lpOutput));
   return error;
+}
+
+// What the exchange hands over, where it lies in the region: converted once
+// into the application's buffer.
+struct Conversion {
+  const OutputFormat *format;
+  const ColourRules *rules;
+  int32_t width, height;
+  uint8_t *out;
+};
+
+void Convert(void *context, const uint8_t *image, int32_t) {
+  const Conversion &c = *static_cast<const Conversion *>(context);
+  ConvertFrame(*c.format, *c.rules, image, c.width, c.height, c.out);
 }
 
 }  // namespace
@@ -54,27 +73,44 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   // read; 0 states nothing.
   if (!frame || (size && size < sizeof(ICDECOMPRESS)) || !frame->lpbiOutput) return ICERR_BADFORMAT;
   BITMAPINFOHEADER &output = *frame->lpbiOutput;
-  if (output.biCompression != BI_RGB) return PassThrough(*frame);
-
-  // Nothing is written for a negative or overflowing count (a top-down or
-  // absurd format), a missing buffer, or a buffer the caller says is smaller
-  // (0 states nothing: the caller vouches for a buffer of the format's size).
-  int32_t bytes = 0;
-  if (!FrameImageSizeChecked(output.biWidth, output.biHeight, &bytes)) return ICERR_BADFORMAT;
-  if (!frame->lpInput || (bytes && !frame->lpOutput)) return ICERR_BADFORMAT;
+  if (output.biCompression == kFourCCZvnr) return PassThrough(*frame);
+  // Whether or not BEGIN came first, nothing is written into a format the
+  // codec does not make, nor at a size the format cannot hold: the same
+  // list of checks as negotiation's, each before a byte is written.
+  const OutputFormat *format = FindOutputFormat(output.biCompression, output.biBitCount);
+  if (!format) return ICERR_BADFORMAT;
+  const BITMAPINFOHEADER *input = frame->lpbiInput;
+  if (input && (input->biWidth != output.biWidth || input->biHeight != output.biHeight))
+    return ICERR_BADFORMAT;
+  const int32_t width = output.biWidth, height = output.biHeight;
+  if (!FormatAccepts(*format, width, height)) return ICERR_BADFORMAT;
+  // A missing buffer, or one the caller says is smaller (0 states nothing:
+  // the caller vouches for a buffer of the format's size), gets nothing.
+  const int64_t bytes = FormatImageBytes(*format, width, height);
+  if (!frame->lpInput || !frame->lpOutput) return ICERR_BADFORMAT;
   const DWORD stated = output.biSizeImage;
-  if (stated && stated < DWORD(bytes)) return ICERR_BADFORMAT;
+  if (stated && stated < uint64_t(bytes)) return ICERR_BADFORMAT;
 
   // From here the buffer holds an image of `bytes` bytes, and every way of not
-  // getting the frame leaves it black.
-  if (!HoldsToken(frame->lpbiInput)) return NoFrame(*frame, bytes, ICERR_BADFORMAT);
-  if (!connected()) return NoFrame(*frame, bytes, ICERR_ERROR);  // no run when this opened
-  if (SIZE_T(bytes) > exchange.viewBytes) return NoFrame(*frame, bytes, ICERR_BADFORMAT);
+  // getting the frame leaves it black in its format.
+  const ColourRules rules = RulesFromEnvironment(height);
+  if (!HoldsToken(frame->lpbiInput)) return NoFrame(*frame, *format, rules, ICERR_BADFORMAT);
+  if (!connected()) return NoFrame(*frame, *format, rules, ICERR_ERROR);  // no run when this opened
   // The one success is a delivered image; every other answer, whatever its
-  // reason, is a frame the application does not get.
-  const FrameReply reply = RequestFrame(exchange, frame->lpInput, frame->lpOutput, bytes);
+  // reason, is a frame the application does not get. The stream is known by
+  // its shape: a run of another shape, or of another project than the one
+  // serving when this instance opened, is not asked.
+  FrameRequest request;
+  request.frame = ReadFrameToken(frame->lpInput);
+  request.stream.width = width;
+  request.stream.height = height;
+  Conversion conversion{format, &rules, width, height, static_cast<uint8_t *>(frame->lpOutput)};
+  FrameSink sink;
+  sink.take = &Convert;
+  sink.context = &conversion;
+  const FrameReply reply = RequestFrame(exchange, request, sink);
   if (reply != kFrameDelivered)
-    return NoFrame(*frame, bytes, reply == kFrameRefused ? ICERR_BADFORMAT : ICERR_ERROR);
+    return NoFrame(*frame, *format, rules, reply == kFrameRefused ? ICERR_BADFORMAT : ICERR_ERROR);
   output.biSizeImage = DWORD(bytes);
   return ICERR_OK;
 }

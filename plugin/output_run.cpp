@@ -1,12 +1,12 @@
 #include "output_run.h"
 
 #include "codec_path.h"
-#include "exchange.h"
+#include "exchange_objects.h"
 #include "messages.h"
 #include "reference_avi_writer.h"
 
 int32_t OpenExchange(OutputRun *run) {
-  run->exchange = ExchangeObjects();
+  run->exchange = ExchangeServer();
   // Registering a codec file that is not there would fail only later, in
   // every application that opens it.
   if (!CodecFilePresent(codecPath)) {
@@ -28,7 +28,7 @@ int32_t OpenExchange(OutputRun *run) {
     return 0;
   }
 
-  switch (CreateExchangeObjects(&run->exchange, run->width, run->height, run->frameCount)) {
+  switch (CreateExchangeObjects(&run->exchange, run->shape)) {
     case ExchangeSetup::kReady:
       return 1;
     case ExchangeSetup::kRegionFailed:
@@ -54,9 +54,11 @@ int32_t CloseExchange(OutputRun *run) {
 
 int32_t __cdecl RunOutput(OutputInfo *info) {
   OutputRun run;
-  run.width = info->width;
-  run.height = info->height;
-  run.frameCount = info->frameCount;
+  run.shape.width = info->width;
+  run.shape.height = info->height;
+  run.shape.frameCount = info->frameCount;
+  run.shape.rate = info->rate;
+  run.shape.scale = info->scale;
   if (OpenExchange(&run) != 1) return 0;
   if (WriteReferenceAvi(info) != 1) {
     CloseExchange(&run);
@@ -64,7 +66,7 @@ int32_t __cdecl RunOutput(OutputInfo *info) {
   }
   while (info->abortRequested() != 1) {
     info->reportProgress(info->frameCount, info->frameCount);
-    ServeFrameRequest(run.exchange, run.width, run.height, info->fetchVideo);
+    ServeFrameRequest(run.exchange, info->fetchVideo);
   }
   CloseExchange(&run);
   return 1;

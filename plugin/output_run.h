@@ -7,11 +7,9 @@
 // and the exchange objects it holds, beside the claim that makes it the only
 // serving run, and its codec registrations.
 struct OutputRun {
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t frameCount = 0;
+  RunShape shape;
   HANDLE servingClaim = nullptr;
-  ExchangeObjects exchange;
+  ExchangeServer exchange;
   CodecRegistration codecs;
 };
 

@@ -1,30 +1,31 @@
 #pragma once
 // State shared beside the exchange region that lets both sides refuse what the
-// plain handshake cannot tell apart: a reply meant for an earlier request, a
-// request the run cannot answer, a frame of another size, a second serving run,
-// a run that ended or whose host died while a client waited.
+// plain handshake cannot tell apart: a reply meant for another request, a
+// request the run cannot answer, a stream of another shape or project, a
+// second serving run, a run that ended or whose host died while a client
+// waited. docs/exchange.md tells the whole road of a frame.
 //
 // It lives in objects of its own names, so a plug-in or codec without it still
 // works with one that has it: the region and its handshake are unchanged, a
 // client that finds no guard uses the plain handshake, and a server that sees
 // a request without a new serial answers it as a plain one.
 //
-// The record grows only at its end, by fixed-width fields, and the first eight
-// keep their offsets: builds that know only those go on working with it. Such
-// a build marks its run by `serving` = 1; a build that keeps the later fields
-// marks it by a stamp above 1, so a client knows whether the later fields
-// belong to the run that serves or were left behind by an earlier one.
-#include <windows.h>
-
+// The record grows only at its end, by 32-bit fields, and earlier fields keep
+// their offsets: builds that know only the first ones go on working with it.
+// A build that knows only the first eight marks its run by `serving` = 1; one
+// that knows the first sixteen by a stamp above 1; this one also writes the
+// run's shape and identity, marked by `shapeStamp` = its stamp, so a client
+// knows which fields belong to the run that serves now.
 #include <cstdint>
 
+#include "exchange_kernel.h"
 #include "fourcc.h"
 
 constexpr uint32_t kExchangeGuardMagic = MakeFourCC('Z', 'V', 'G', '1');
 
 // replyStatus. A build that knows only the first two takes any other value for
 // "no image".
-enum : LONG {
+enum : int32_t {
   kReplyImage = 0,
   kReplyNoImage = 1,
   // The request was pending when a run ended or the next one started; no run
@@ -33,55 +34,101 @@ enum : LONG {
 };
 
 // serving
-enum : LONG { kNotServing = 0, kServingUnstamped = 1 };
+enum : int32_t { kNotServing = 0, kServingUnstamped = 1 };
+
+// What a run serves, as a client compares it with the stream it decodes:
+// frames of width x height at 24 bits, frameCount of them at rate / scale
+// frames per second. Two projects whose frames have the same byte count are
+// still two runs.
+struct RunShape {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t frameCount = 0;
+  uint32_t rate = 0;
+  uint32_t scale = 0;
+};
 
 struct ExchangeGuard {
-  uint32_t magic;               // kExchangeGuardMagic once a server set it up
-  volatile LONG serving;        // kNotServing, kServingUnstamped or the run's stamp
-  int32_t frameImageSize;       // bytes of one frame of the serving run
-  int32_t frameCount;           // the run offers the tokens 0 .. frameCount - 1
-  volatile LONG requestSerial;  // a client's request number, written after its token
-  volatile LONG requestToken;
-  volatile LONG replySerial;  // the request number the last reply answered
-  volatile LONG replyStatus;  // written before the replySerial it belongs to
+  uint32_t magic;                  // kExchangeGuardMagic once a server set it up
+  volatile int32_t serving;        // kNotServing, kServingUnstamped or the run's stamp
+  int32_t frameImageSize;          // bytes of one frame of the serving run
+  int32_t frameCount;              // the run offers the tokens 0 .. frameCount - 1
+  volatile int32_t requestSerial;  // a client's request number, written after its token
+  volatile int32_t requestToken;
+  volatile int32_t replySerial;  // the request number the last reply answered
+  volatile int32_t replyStatus;  // written before the replySerial it belongs to
   // Valid while `serving` holds a stamp.
-  volatile LONG servingProcessId;  // the process whose death ends the run
-  volatile LONG runCount;          // runs started on this record; the stamp derives from it
+  volatile int32_t servingProcessId;  // the process whose death ends the run
+  volatile int32_t runCount;          // runs started on this record; the stamp derives from it
   // The stamp of a run whose host a client gave up on after the cap: later
   // requests fail at once instead of waiting the cap again, until the serving
   // loop turns again and clears it.
-  volatile LONG stalledStamp;
+  volatile int32_t stalledStamp;
   // The request number of a client that reads replySlot and the spare slot;
   // a request whose number is not here gets its reply at offset 0.
-  volatile LONG clientSerial;
-  volatile LONG replySlot;      // where the reply's image begins: 0 or spareOffset
-  volatile LONG spareOffset;    // the run's second frame slot in the region, 0: none
-  volatile LONG spareFrame;     // the frame rendered ahead into it, kNoSpareFrame: none
-  volatile LONG spareReleases;  // counts the clients that finished reading it
+  volatile int32_t clientSerial;
+  volatile int32_t replySlot;      // where the reply's image begins: 0 or spareOffset
+  volatile int32_t spareOffset;    // the run's second frame slot in the region, 0: none
+  volatile int32_t spareFrame;     // the frame rendered ahead into it, kNoSpareFrame: none
+  volatile int32_t spareReleases;  // counts the clients that finished reading it
+  // Valid while `serving` holds the same stamp as shapeStamp.
+  volatile int32_t shapeStamp;
+  int32_t width;
+  int32_t height;
+  int32_t bitCount;  // of the frame images: 24
+  uint32_t rate;
+  uint32_t scale;
+  // When the serving process started: with its id, it names the process even
+  // after the system has given the id to another one.
+  uint32_t servingStartLow;
+  uint32_t servingStartHigh;
+  // The request number of a client that waits for its reply on the reply
+  // event, which only such clients wait on: the finish event stays what the
+  // plain handshake knows it as, so that no signal for a numbered reply can
+  // be taken by a client of the plain handshake for its own.
+  volatile int32_t replyEventSerial;
+  int32_t reserved[7];
 };
-static_assert(sizeof(ExchangeGuard) == 64, "the guard record is shared between builds");
+static_assert(sizeof(ExchangeGuard) == 128, "the guard record is shared between builds");
 
-constexpr LONG kNoSpareFrame = -1;
+constexpr int32_t kNoSpareFrame = -1;
+constexpr int32_t kFrameBitCount = 24;
 
 // Request numbers and run counts go round: every step is taken in unsigned
 // arithmetic, and numbers are only ever compared for equality.
-inline LONG NextSerial(LONG serial) {
-  return LONG(uint32_t(serial) + 1u);
+inline int32_t NextSerial(int32_t serial) {
+  return int32_t(uint32_t(serial) + 1u);
 }
 
-inline bool IsStamped(LONG serving) {
+inline bool IsStamped(int32_t serving) {
   return serving != kNotServing && serving != kServingUnstamped;
 }
 
 // Server side: a fresh guard, or one kept alive by a client since an earlier
-// run, set up for this run by this process; and its end, after which clients
-// stop asking. Both withdraw a request left pending (status before serial)
-// and signal `finishEvent`, when given, so that its client looks at once.
+// run, set up for this run of `shape` by the process `host`; and its end,
+// after which clients stop asking. Both withdraw a request left pending and
+// return true with its number in *withdrawn; the caller wakes its client.
 // `spareOffset` is where the run's spare frame slot begins in the region (0:
 // the run has none).
-void StartGuardedRun(ExchangeGuard *guard, int32_t frameImageSize, int32_t frameCount,
-                     int32_t spareOffset, HANDLE finishEvent);
-void EndGuardedRun(ExchangeGuard *guard, HANDLE finishEvent);
+bool StartGuardedRun(ExchangeGuard *guard, const RunShape &shape, int32_t spareOffset,
+                     const ProcessIdentity &host, int32_t *withdrawn);
+bool EndGuardedRun(ExchangeGuard *guard, int32_t *withdrawn);
+
+// Server side: settles the request `serial`, taken up while the last reply
+// was `prior`, with `status` (written first, so whoever sees the number reads
+// the status that belongs to it). False when the number moved meanwhile: its
+// client withdrew it, or settled it as withdrawn, first; nobody reads this
+// reply then.
+bool SettleRequest(ExchangeGuard *guard, int32_t serial, int32_t prior, int32_t status);
+
+// Client side: withdraws its own request `serial`, so that no later turn, of
+// this run or the next, answers it. False when the server settled it first:
+// the reply and its status stand, and the client reads them.
+bool WithdrawRequest(ExchangeGuard *guard, int32_t serial);
 
 // Client side: the guard in a mapped view, or null when no server made one.
 ExchangeGuard *UsableGuard(void *guardView);
+
+// Client side: the shape of the run stamped `stamp`, when that run wrote it;
+// false for a run of an earlier build, which states only its byte count.
+bool ShapeOfRun(const ExchangeGuard *guard, int32_t stamp, RunShape *shape);

@@ -1,14 +1,8 @@
 #include "spare_slot.h"
 
-#include <cstring>
-
-#include "frame_image.h"
+#include "exchange_region.h"
 
 namespace {
-
-uint8_t *SlotAt(void *view, int32_t offset) {
-  return static_cast<uint8_t *>(view) + offset;
-}
 
 void PlanAfter(SpareSlot *spare, int32_t frame, int32_t frameCount) {
   spare->lastServed = frame;
@@ -28,12 +22,13 @@ int64_t RegionBytes(int32_t frameImageSize, int32_t spareOffset) {
 }
 
 void NoteSpareReleases(const ExchangeGuard *guard, SpareSlot *spare, int32_t frameCount) {
-  const LONG releases = guard->spareReleases;
+  const int32_t releases = kernel::Load(&guard->spareReleases);
   if (releases == spare->releasesSeen) return;
   spare->releasesSeen = releases;
-  // Only one client at a time can hold the slot, and it counts itself out
-  // after its copy: whatever was ready or lent is free now.
   if (spare->use == SpareSlot::kFree) return;
+  // Every release follows one take, and a frame is published only into a
+  // free slot: a ready frame still published was not the one released.
+  if (spare->use == SpareSlot::kReady && kernel::Load(&guard->spareFrame) == spare->frame) return;
   spare->use = SpareSlot::kFree;
   PlanAfter(spare, spare->frame, frameCount);
 }
@@ -53,35 +48,25 @@ bool SpareWorkDue(const SpareSlot &spare) {
 
 void PublishIntoSpare(void *view, ExchangeGuard *guard, SpareSlot *spare, int32_t frame,
                       const void *image, int32_t frameImageSize, int32_t frameCount) {
-  std::memcpy(SlotAt(view, spare->offset), image, uint32_t(frameImageSize));
+  kernel::WriteSlot(static_cast<uint8_t *>(view) + spare->offset, image, uint32_t(frameImageSize));
   spare->frame = frame;
   spare->use = SpareSlot::kReady;
   spare->next = frame < frameCount - 1 ? frame + 1 : -1;
   // The number goes out after the image: a client that sees it finds the
   // whole frame.
-  InterlockedExchange(&guard->spareFrame, frame);
+  kernel::Store(&guard->spareFrame, frame);
 }
 
-// A request comes only from the client that holds the exchange mutex, so any
-// client that read the slot before it has counted itself out by now (or died
-// holding the mutex): the slot is free, and the count is taken as it stands.
-void FreeAfterEarlierReader(const ExchangeGuard *guard, SpareSlot *spare, int32_t frameCount) {
-  spare->use = SpareSlot::kFree;
-  spare->releasesSeen = guard->spareReleases;
-  PlanAfter(spare, spare->frame, frameCount);
-}
-
-bool LendSpareFor(ExchangeGuard *guard, SpareSlot *spare, int32_t frame, int32_t frameCount) {
-  if (spare->use == SpareSlot::kLent) FreeAfterEarlierReader(guard, spare, frameCount);
+bool LendSpareFor(ExchangeGuard *guard, SpareSlot *spare, int32_t frame) {
   if (spare->use != SpareSlot::kReady) return false;
-  const LONG held = InterlockedCompareExchange(&guard->spareFrame, kNoSpareFrame, spare->frame);
+  const int32_t held = kernel::CompareSwap(&guard->spareFrame, kNoSpareFrame, spare->frame);
   if (held != spare->frame) {
-    // Taken straight from the slot by an earlier reader.
-    FreeAfterEarlierReader(guard, spare, frameCount);
+    // A reader took it straight from the slot; its release frees it.
+    spare->use = SpareSlot::kTaken;
     return false;
   }
   if (spare->frame == frame) {
-    spare->use = SpareSlot::kLent;
+    spare->use = SpareSlot::kTaken;
     return true;
   }
   // Nobody took it, and nobody can now: discarded.
@@ -99,18 +84,13 @@ void NoteFrameServed(SpareSlot *spare, int32_t frame, bool delivered, int32_t fr
   if (!inOrder || !delivered) spare->next = -1;
 }
 
-bool TakeSpareFrame(ExchangeGuard *guard, void *view, HANDLE commandEvent, int32_t offset,
-                    int32_t frame, void *output, int32_t byteCount) {
-  if (guard->spareFrame != frame ||
-      InterlockedCompareExchange(&guard->spareFrame, kNoSpareFrame, frame) != frame)
-    return false;
-  std::memcpy(output, SlotAt(view, offset), uint32_t(byteCount));
-  ReleaseSpare(guard, view, commandEvent);
-  return true;
+bool TakeSpareFrame(ExchangeGuard *guard, int32_t frame) {
+  return kernel::Load(&guard->spareFrame) == frame &&
+         kernel::CompareSwap(&guard->spareFrame, kNoSpareFrame, frame) == frame;
 }
 
-void ReleaseSpare(ExchangeGuard *guard, void *view, HANDLE commandEvent) {
-  WriteFrameToken(view, kSpareReleasedToken);
-  InterlockedIncrement(&guard->spareReleases);
-  SetEvent(commandEvent);
+void ReleaseSpare(ExchangeGuard *guard, void *view, KernelObject wake) {
+  kernel::Store(RequestWord(view), kSpareReleasedToken);
+  kernel::Increment(&guard->spareReleases);
+  kernel::Set(wake);
 }

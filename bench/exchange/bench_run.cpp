@@ -14,7 +14,7 @@
 #include "copy_limit.h"
 #include "demo_host.h"
 #include "event_pingpong.h"
-#include "exchange.h"
+#include "exchange_objects.h"
 #include "idle_cost.h"
 #include "raw_exchange.h"
 #include "render_overlap.h"
@@ -72,7 +72,7 @@ PathRow Row(const char *name, const std::vector<double> &path, const Samples &sa
 void MeasureRawBlock(PongPartner *pong, CopyBench *copies, const FrameSize &size,
                      SizeFigures *figures) {
   Samples samples;
-  ExchangeServer contract, shared;
+  ServingProcess contract, shared;
   const bool serving =
       StartExchangeServer(&contract, size.width, size.height, 0, kServerContract) &&
       StartExchangeServer(&shared, size.width, size.height, 0, kServerShared);
@@ -155,7 +155,7 @@ void MeasureLatency(PongPartner *pong, Figures *figures) {
   const int total = kWatchFrom + kLatencyFrames;
   {
     Samples samples;
-    ExchangeServer contract, server;
+    ServingProcess contract, server;
     const bool serving = StartExchangeServer(&contract, 1, 1, 0, kServerContract) &&
                          StartExchangeServer(&server, 1, 1, kWatchFrom, kServerShared);
     while (serving && int(samples.a.size()) < total) {
@@ -176,7 +176,7 @@ void MeasureLatency(PongPartner *pong, Figures *figures) {
     // Every request a round trip: frames drawn at random are never waiting
     // in the spare slot.
     Samples samples;
-    ExchangeServer server;
+    ServingProcess server;
     server.order = kRandom;
     const bool serving = StartExchangeServer(&server, 1, 1, 0, kServerShared, kRandomFrames);
     while (serving && int(samples.a.size()) < kLatencyFrames) {

@@ -6,7 +6,7 @@ bool StartDemoHost(DemoHost *host, int32_t width, int32_t height, int32_t frames
                    const std::string &path) {
   host->path = path;
   DeleteFileA(path.c_str());
-  ServedProject project;
+  HostProject project;
   project.avi = path;
   project.width = width;
   project.height = height;

@@ -9,8 +9,8 @@
 
 #include "bench_host.h"
 #include "clock.h"
-#include "exchange.h"
 #include "exchange_objects.h"
+#include "frame_image.h"
 
 namespace {
 // Private names: the idle client must not be answered by the idle server.
@@ -19,15 +19,19 @@ constexpr char kIdlePrefix[] = "ZvBenchIdle";
 
 int RunIdleClientRole(int requests) {
   Control *control = OpenControl(kSecondControlName);
-  ExchangeObjects objects = OpenExchangeObjects(kIdlePrefix);
+  ExchangeClient objects = OpenExchangeObjects(kIdlePrefix);
   if (!control || !objects.complete()) return 1;
   std::vector<uint8_t> output(4);
   RoleReport &report = control->report;
   const double cpuStart = ProcessCpuSeconds(GetCurrentProcess());
   const double wallStart = NowSeconds();
   control->ready = 1;
+  FrameRequest asked;
+  asked.stream.width = 1;
+  asked.stream.height = 1;
   for (int32_t token = 0; token < requests; ++token) {
-    RequestFrame(objects, &token, output.data(), 4);
+    asked.frame = token;
+    RequestFrameCopy(objects, asked, output.data());
     ++report.frames;
   }
   report.cpuSeconds = ProcessCpuSeconds(GetCurrentProcess()) - cpuStart;
@@ -42,8 +46,11 @@ IdleRun MeasureIdle(double seconds, const std::string &folder) {
   HANDLE clientMapping;
   Control *client = CreateControl(&clientMapping, kSecondControlName);
   // The objects of a client whose server has gone: they exist, nobody serves.
-  ExchangeObjects orphaned;
-  CreateExchangeObjects(&orphaned, 1, 1, 0, ExchangeGuarding::kPlainOnly, kIdlePrefix);
+  ExchangeServer orphaned;
+  RunShape shape;
+  shape.width = 1;
+  shape.height = 1;
+  CreateExchangeObjects(&orphaned, shape, ExchangeGuarding::kPlainOnly, kIdlePrefix);
   const int requests = int(seconds * 1000 / kClientReplyTimeoutMs + 0.5);
   char arguments[32];
   std::snprintf(arguments, sizeof arguments, "idle-client %d", requests);

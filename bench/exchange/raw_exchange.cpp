@@ -7,7 +7,8 @@
 
 #include "clock.h"
 #include "demo_project.h"
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 #include "prepared_frames.h"
 
 namespace {
@@ -30,7 +31,7 @@ void *__cdecl FetchPrepared(int32_t frame) {
   return image;
 }
 
-int32_t NextToken(ExchangeServer *server) {
+int32_t NextToken(ServingProcess *server) {
   switch (server->order) {
     case kRandom:
       server->seed = server->seed * 1103515245u + 12345u;
@@ -49,11 +50,14 @@ void AddCalls(CallCounts *sum, const CallCounts &add) {
 
 // One request and the client's work after it; counts the request into
 // `report` and watches memory from `watchFrom` on.
-double TimedRequest(ExchangeServer *server, int32_t token, int watchFrom, bool counted) {
-  const int32_t bytes = int32_t(server->output.size());
+double TimedRequest(ServingProcess *server, int32_t token, int watchFrom, bool counted) {
   const CallCounts before = CurrentCallCounts();
   const double start = NowSeconds();
-  const FrameReply reply = RequestFrame(server->objects, &token, server->output.data(), bytes);
+  FrameRequest asked;
+  asked.frame = token;
+  asked.stream.width = server->width;
+  asked.stream.height = server->height;
+  const FrameReply reply = RequestFrameCopy(server->objects, asked, server->output.data());
   const CallCounts request = Difference(CurrentCallCounts(), before);
   const double requested = NowSeconds();
   if (server->workMs) Sleep(server->workMs);
@@ -89,12 +93,11 @@ const char *ControlOf(int variant) {
 
 // The server role with the contract's steps and nothing else: one wait, the
 // reset of the command, the host call, the copy, the finish signal.
-void ServeContractSteps(ExchangeObjects &server, int32_t width, int32_t height,
-                        FetchVideoCallback fetchVideo) {
+void ServeContractSteps(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   if (WaitForSingleObject(server.commandEvent, kServerPollMs) != WAIT_OBJECT_0) return;
   ResetEvent(server.commandEvent);
   const void *image = fetchVideo(ReadFrameToken(server.view));
-  std::memcpy(server.view, image, uint32_t(FrameImageSize(width, height)));
+  std::memcpy(server.view, image, uint32_t(server.frameBytes));
   SetEvent(server.finishEvent);
 }
 
@@ -107,12 +110,17 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   prepared = PrepareFrames(width, height, kCycleFrames);
   // The shared roles number their requests through the guard, as the plug-in
   // and the codec do; the contract-steps copy keeps the plain handshake.
-  ExchangeObjects objects;
+  ExchangeServer objects;
   const bool shared = variant != kServerContract;
   const ExchangeGuarding guarding =
       shared ? ExchangeGuarding::kGuarded : ExchangeGuarding::kPlainOnly;
-  if (CreateExchangeObjects(&objects, width, height, frames, guarding, PrefixOf(variant)) !=
-      ExchangeSetup::kReady)
+  RunShape shape;
+  shape.width = width;
+  shape.height = height;
+  shape.frameCount = frames;
+  shape.rate = 30;
+  shape.scale = 1;
+  if (CreateExchangeObjects(&objects, shape, guarding, PrefixOf(variant)) != ExchangeSetup::kReady)
     return 1;
   if (variant == kServerSharedWithoutSpare) {
     // Before any client has looked: it finds a run without the slot.
@@ -129,7 +137,7 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   while (!control->stop) {
     servedThisTurn = false;
     const CallCounts before = CurrentCallCounts();
-    serve(objects, width, height, FetchPrepared);
+    serve(objects, FetchPrepared);
     const CallCounts turn = Difference(CurrentCallCounts(), before);
     // A turn that only waited in vain is idle; one that rendered nothing but
     // took a client's release still did the exchange's work.
@@ -154,7 +162,7 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   return 0;
 }
 
-bool StartExchangeServer(ExchangeServer *server, int32_t width, int32_t height, int watchFrom,
+bool StartExchangeServer(ServingProcess *server, int32_t width, int32_t height, int watchFrom,
                          int variant, int32_t frames) {
   server->variant = variant;
   server->width = width;
@@ -168,23 +176,23 @@ bool StartExchangeServer(ExchangeServer *server, int32_t width, int32_t height, 
   if (!server->process || !WaitForFlag(&server->control->ready, 60000)) return false;
   server->objects = OpenExchangeObjects(PrefixOf(variant));
   if (!server->objects.complete()) return false;
-  if (variant != kServerContract && !UsableGuard(server->objects.guard)) return false;
+  if (variant != kServerContract && !UsableGuard(server->objects.guardView)) return false;
   server->output.assign(size_t(FrameImageSize(width, height)), 0);
   for (int i = 0; i < kWarmUpFrames; ++i) TimedRequest(server, NextToken(server), 0, false);
   return true;
 }
 
-void SetRenderMs(ExchangeServer *server, DWORD renderMs) {
+void SetRenderMs(ServingProcess *server, DWORD renderMs) {
   if (server->control) InterlockedExchange(&server->control->renderMs, LONG(renderMs));
 }
 
-void ExchangeBatch(ExchangeServer *server, int frames, std::vector<double> *samples) {
+void ExchangeBatch(ServingProcess *server, int frames, std::vector<double> *samples) {
   const int watchFrom = server->control->watchFrom ? server->control->watchFrom - kWarmUpFrames : 0;
   for (int i = 0; i < frames; ++i)
     samples->push_back(TimedRequest(server, NextToken(server), watchFrom, true));
 }
 
-void StopExchangeServer(ExchangeServer *server) {
+void StopExchangeServer(ServingProcess *server) {
   // The whole of the last image, beyond its index bytes.
   const int32_t last = (server->next - 1) % kCycleFrames;
   if (server->order == kCycle && server->objects.complete() &&

@@ -32,13 +32,13 @@ constexpr int32_t kCycleFrames = 4;
 // frame takes the control block's renderMs.
 int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant);
 
-struct ExchangeServer {
+struct ServingProcess {
   int variant = kServerShared;
   int32_t width = 0, height = 0;
   HANDLE process = nullptr;
   HANDLE controlMapping = nullptr;
   Control *control = nullptr;
-  ExchangeObjects objects;  // the client's handles
+  ExchangeClient objects;  // the client's handles
   std::vector<uint8_t> output;
   int32_t frames = kCycleFrames;  // the run's frames
   FrameOrder order = kCycle;
@@ -54,10 +54,10 @@ struct ExchangeServer {
 
 // Starts a serving process for the size; the memory and allocation watch of
 // both sides starts after `watchFrom` frames (0: no watch).
-bool StartExchangeServer(ExchangeServer *server, int32_t width, int32_t height, int watchFrom,
+bool StartExchangeServer(ServingProcess *server, int32_t width, int32_t height, int watchFrom,
                          int variant = kServerShared, int32_t frames = kCycleFrames);
 // How long the serving process takes for each frame from now on.
-void SetRenderMs(ExchangeServer *server, DWORD renderMs);
+void SetRenderMs(ServingProcess *server, DWORD renderMs);
 // Appends the time of each of `frames` requests (with the client's work).
-void ExchangeBatch(ExchangeServer *server, int frames, std::vector<double> *samples);
-void StopExchangeServer(ExchangeServer *server);
+void ExchangeBatch(ServingProcess *server, int frames, std::vector<double> *samples);
+void StopExchangeServer(ServingProcess *server);

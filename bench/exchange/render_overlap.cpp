@@ -34,7 +34,7 @@ double RelativeRange(const std::vector<double> &values) {
 }
 
 // The frames per second of one batch, its first frame left out.
-double BatchFps(ExchangeServer *server) {
+double BatchFps(ServingProcess *server) {
   std::vector<double> periods;
   ExchangeBatch(server, kFramesPerBatch, &periods);
   double total = 0;
@@ -47,7 +47,7 @@ double BatchFps(ExchangeServer *server) {
 std::vector<OverlapRow> MeasureOverlap() {
   std::vector<OverlapRow> rows;
   for (const Size &size : kSizes) {
-    ExchangeServer spare, without;
+    ServingProcess spare, without;
     const bool serving =
         StartExchangeServer(&spare, size.width, size.height, 0, kServerShared, kRunFrames) &&
         StartExchangeServer(&without, size.width, size.height, 0, kServerSharedWithoutSpare,
@@ -63,7 +63,7 @@ std::vector<OverlapRow> MeasureOverlap() {
         row.workMs = pace.workMs;
         row.random = random;
         std::vector<double> withFps, withoutFps;
-        for (ExchangeServer *server : {&spare, &without}) {
+        for (ServingProcess *server : {&spare, &without}) {
           server->order = random ? kRandom : kInOrder;
           server->workMs = DWORD(pace.workMs);
           server->ok = true;
@@ -84,7 +84,7 @@ std::vector<OverlapRow> MeasureOverlap() {
         rows.push_back(row);
       }
     }
-    for (ExchangeServer *server : {&spare, &without}) {
+    for (ServingProcess *server : {&spare, &without}) {
       server->order = kCycle;  // its last image is checked whole on stop
       server->workMs = 0;
       SetRenderMs(server, 0);

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "exchange.h"
 #include "exchange_objects.h"
+#include "frame_image.h"
 #include "prepared_frames.h"
 #include "roles.h"
 
@@ -63,9 +63,12 @@ int RunProbeServeRole(int32_t width, int32_t height, int guard) {
   ProbeShared *shared = MapProbe(&probeMapping, false);
   if (!control || !shared) return 1;
   const PreparedFrames frames = PrepareFrames(width, height, kPreparedFrames);
-  ExchangeObjects objects;
-  CreateExchangeObjects(&objects, width, height, 0, ExchangeGuarding::kPlainOnly);
-  if (!objects.complete()) return 1;
+  ExchangeServer objects;
+  RunShape shape;
+  shape.width = width;
+  shape.height = height;
+  if (CreateExchangeObjects(&objects, shape, ExchangeGuarding::kPlainOnly) != ExchangeSetup::kReady)
+    return 1;
   static StepSamples samples;
   const uint32_t bytes = uint32_t(FrameImageSize(width, height));
   int served = 0;
@@ -109,7 +112,7 @@ ProbeRun MeasureSteps(int32_t width, int32_t height, bool guard, int frames) {
   char arguments[64];
   std::snprintf(arguments, sizeof arguments, "probe-serve %d %d %d", width, height, guard ? 1 : 0);
   HANDLE role = StartRole(arguments);
-  ExchangeObjects objects;
+  ExchangeClient objects;
   if (role && WaitForFlag(&control->ready, 60000)) objects = OpenExchangeObjects();
   if (objects.complete()) {
     const int32_t bytes = FrameImageSize(width, height);

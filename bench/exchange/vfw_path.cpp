@@ -2,7 +2,8 @@
 
 #include "call_counts.h"
 #include "clock.h"
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 
 namespace {
 

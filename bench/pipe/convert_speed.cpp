@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "colour_rules.h"
 #include "demo_project.h"
-#include "frame_encoder.h"
 #include "frame_image.h"
-#include "prepared_output.h"
+#include "output_format.h"
 
 namespace {
 
@@ -27,10 +26,7 @@ double Median(std::vector<double> samples) {
 }
 
 struct Path {
-  const char *label;
-  const char *format;  // for FormatOptions; null: memcpy
-  RawOrder order;
-  FrameEncoder encoder;
+  const OutputFormat *format;
   std::vector<uint8_t> out;
   std::vector<double> seconds;
 };
@@ -41,37 +37,44 @@ volatile uint8_t sink;
 }  // namespace
 
 void PrintConvertSpeed(int32_t width, int32_t height, int rounds) {
-  std::vector<uint8_t> image(size_t(FrameImageSize(width, height)));
-  RenderDemoFrame(7, width, height, image.data());
-  Path paths[] = {{"memcpy of the frame image", nullptr, RawOrder::kBgr, {}, {}, {}},
-                  {"raw BGR24 (rows turned)", "raw", RawOrder::kBgr, {}, {}, {}},
-                  {"raw RGB24 (rows turned, swapped)", "raw", RawOrder::kRgb, {}, {}, {}},
-                  {"Y4M 4:2:0", "y4m420", RawOrder::kBgr, {}, {}, {}},
-                  {"Y4M 4:2:2", "y4m422", RawOrder::kBgr, {}, {}, {}},
-                  {"Y4M 4:4:4", "y4m444", RawOrder::kBgr, {}, {}, {}}};
-  for (Path &p : paths) {
-    PipeOptions options;
-    if (p.format) FormatOptions(p.format, &options);
-    if (p.order == RawOrder::kRgb) options.video = VideoOut::kRawRgb24;
-    p.encoder = MakeFrameEncoder(options, width, height, 30000, 1001);
-    p.out.assign(p.format ? size_t(p.encoder.frameBytes) : image.size(), 0);
+  // Distinct frames, more than the caches hold, as the shared region's are.
+  std::vector<std::vector<uint8_t>> images(
+      4, std::vector<uint8_t>(size_t(FrameImageSize(width, height))));
+  for (size_t i = 0; i < images.size(); ++i)
+    RenderDemoFrame(int32_t(i), width, height, images[i].data());
+  const ColourRules rules = DefaultRules(height);
+  std::vector<Path> paths;
+  for (int id = 0; id < int(FormatId::kCount); ++id) {
+    const OutputFormat &format = Format(FormatId(id));
+    if (FormatAccepts(format, width, height))
+      paths.push_back(
+          {&format, std::vector<uint8_t>(size_t(FormatImageBytes(format, width, height))), {}});
   }
   for (int round = 0; round < rounds; ++round)
     for (Path &p : paths) {
+      const std::vector<uint8_t> &image = images[size_t(round) % images.size()];
       const double start = Now();
-      if (p.format)
-        EncodeFrame(&p.encoder, image.data(), p.out.data());
-      else
-        std::memcpy(p.out.data(), image.data(), image.size());
+      ConvertFrame(*p.format, rules, image.data(), width, height, p.out.data());
       p.seconds.push_back(Now() - start);
       sink = p.out[p.out.size() / 2];
     }
-  const double copy = Median(paths[0].seconds);
-  std::printf("Conversion of one %ld x %ld frame image (%.2f MB), median of %d, one thread\n",
-              long(width), long(height), image.size() / 1e6, rounds);
-  std::printf("  %-34s %9s %9s %12s\n", "", "ms", "fps", "x memcpy");
+  // The machine's noise only ever slows a conversion down: the fastest
+  // round of each is shown beside the median.
+  const double copy = Median(paths[0].seconds);  // RGB24, first in the table
+  const double copyBest = *std::min_element(paths[0].seconds.begin(), paths[0].seconds.end());
+  std::printf(
+      "Conversion of one %ld x %ld frame image (%.2f MB) into each format, %d rounds,\n"
+      "one thread; ratio: frames per second against RGB24's (a copy of the image)\n",
+      long(width), long(height), images[0].size() / 1e6, rounds);
+  std::printf("  %-10s %5s %9s %9s %9s %9s %9s %9s\n", "", "bits", "MB", "ms", "fps", "ratio",
+              "best ms", "ratio");
+  std::printf("  %-10s %5s %9s %29s %19s\n", "", "", "", "----------------- median",
+              "------- best");
   for (Path &p : paths) {
     const double t = Median(p.seconds);
-    std::printf("  %-34s %9.3f %9.1f %12.2f\n", p.label, t * 1e3, 1 / t, t / copy);
+    const double best = *std::min_element(p.seconds.begin(), p.seconds.end());
+    std::printf("  %-10s %5d %9.2f %9.3f %9.1f %9.2f %9.3f %9.2f\n", p.format->name,
+                p.format->bitCount, p.out.size() / 1e6, t * 1e3, 1 / t, copy / t, best * 1e3,
+                copyBest / best);
   }
 }

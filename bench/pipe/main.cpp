@@ -1,7 +1,7 @@
 // zvpipebench: the Windows side of the pipe benchmark, started by
 // pipe_bench.py.
 //   zvpipebench write FORMAT WIDTH HEIGHT COUNT   demo frames from memory to stdout
-//   zvpipebench convert WIDTH HEIGHT ROUNDS       conversion speed against memcpy
+//   zvpipebench convert WIDTH HEIGHT ROUNDS       every format's conversion against RGB24's copy
 //   zvpipebench fetch REFERENCE.avi ROUNDS         frames per second of the exchange alone
 #include <cstdio>
 #include <cstdlib>

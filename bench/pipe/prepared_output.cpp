@@ -12,7 +12,7 @@ PreparedOutput PrepareOutput(const PipeOptions &options, int32_t width, int32_t 
   for (int32_t i = 0; i < count; ++i) {
     RenderDemoFrame(i, width, height, image.data());
     prepared.frames.emplace_back(size_t(encoder.frameBytes));
-    EncodeFrame(&encoder, image.data(), prepared.frames.back().data());
+    EncodeFrame(encoder, image.data(), prepared.frames.back().data());
   }
   return prepared;
 }

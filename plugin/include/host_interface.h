@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exchange.h"
+#include "exchange_server.h"
 
 struct OutputInfo;
 

@@ -3,8 +3,7 @@
 #include <mutex>
 #include <string>
 
-#include "demo_project.h"
-#include "exchange.h"
+#include "exchange_objects.h"
 #include "test_support.h"
 
 DRIVERPROC LoadCodecDriverProc() {
@@ -42,29 +41,35 @@ namespace {
 std::mutex servedLock;
 std::vector<int32_t> served;
 std::vector<uint8_t> servedImage;
-int32_t servedWidth, servedHeight;
+TestProject servedProject;
 
-void *__cdecl FetchDemoFrame(int32_t frame) {
+void *__cdecl FetchTestFrame(int32_t frame) {
   std::lock_guard<std::mutex> lock(servedLock);
   served.push_back(frame);
-  RenderDemoFrame(frame, servedWidth, servedHeight, servedImage.data());
+  RenderTestFrame(servedProject, frame, servedImage.data());
   return servedImage.data();
 }
 
 }  // namespace
 
-ServingRun::ServingRun(int32_t width, int32_t height) : width_(width), height_(height) {
+ServingRun::ServingRun(int32_t width, int32_t height, ExchangeGuarding guarding,
+                       int32_t frameCount) {
+  project_.width = width;
+  project_.height = height;
+  project_.frameCount = frameCount;
   {
     std::lock_guard<std::mutex> lock(servedLock);
     served.clear();
-    servedWidth = width;
-    servedHeight = height;
-    servedImage.assign(size_t(FrameImageSize(width, height)), 0);
+    servedProject = project_;
+    servedImage.assign(size_t(TestFrameBytes(project_)), 0);
   }
-  // The plain handshake: these tests play the codec against the contract's
-  // own steps, with no guard in between.
-  if (CreateExchangeObjects(&objects_, width, height, 0, ExchangeGuarding::kPlainOnly) ==
-      ExchangeSetup::kReady)
+  RunShape shape;
+  shape.width = width;
+  shape.height = height;
+  shape.frameCount = frameCount;
+  shape.rate = project_.rate;
+  shape.scale = project_.scale;
+  if (CreateExchangeObjects(&server_, shape, guarding) == ExchangeSetup::kReady)
     thread_ = CreateThread(nullptr, 0, Serve, this, 0, nullptr);
 }
 
@@ -74,13 +79,21 @@ ServingRun::~ServingRun() {
     WaitForSingleObject(thread_, 5000);
     CloseHandle(thread_);
   }
-  CloseExchangeObjects(&objects_);
+  CloseExchangeObjects(&server_);
 }
 
 DWORD WINAPI ServingRun::Serve(void *self) {
   ServingRun &run = *static_cast<ServingRun *>(self);
-  while (!run.stop_) ServeFrameRequest(run.objects_, run.width_, run.height_, FetchDemoFrame);
+  while (!run.stop_) ServeFrameRequest(run.server_, FetchTestFrame);
   return 0;
+}
+
+bool ServingRun::holds(int32_t frame, const uint8_t *image) const {
+  return IsTestFrame(project_, frame, image);
+}
+
+int32_t ServingRun::found(const uint8_t *image) const {
+  return FoundTestFrame(project_, image);
 }
 
 std::vector<int32_t> ServingRun::requests() const {
@@ -94,6 +107,8 @@ bool NoExchangeObjects() {
       OpenEventA(EVENT_ALL_ACCESS, FALSE, ProductExchangeNames().command),
       OpenEventA(EVENT_ALL_ACCESS, FALSE, ProductExchangeNames().finish),
       OpenMutexA(MUTEX_ALL_ACCESS, FALSE, ProductExchangeNames().mutex),
+      OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, ProductExchangeNames().guard),
+      OpenEventA(EVENT_ALL_ACCESS, FALSE, ProductExchangeNames().reply),
   };
   bool none = true;
   for (HANDLE handle : handles)

@@ -34,26 +34,37 @@ class DriverInstance {
   DWORD_PTR id_;
 };
 
-// Creates the four exchange objects for a frame size, as an output run does,
-// and answers requests with demo frames on its own thread through the real
-// server role. Records every frame index asked for.
+// Frames a serving run offers by default: enough for any token a test sends.
+constexpr int32_t kServingRunFrames = 100000;
+
+// Creates the exchange objects for a run of a test project of width x height,
+// as an output run does (with the guard unless told to speak only the plain
+// handshake, as an earlier build did), and answers requests with its test
+// frames, whose first bytes are never their own number, on its own thread
+// through the real server role. Records every frame index the host rendered.
 class ServingRun {
  public:
-  ServingRun(int32_t width, int32_t height);
+  ServingRun(int32_t width, int32_t height, ExchangeGuarding guarding = ExchangeGuarding::kGuarded,
+             int32_t frameCount = kServingRunFrames);
   ~ServingRun();  // stops serving and closes the objects
   ServingRun(const ServingRun &) = delete;
   ServingRun &operator=(const ServingRun &) = delete;
   bool ok() const { return thread_ != nullptr; }
-  void *view() const { return objects_.view; }
+  void *view() const { return server_.view; }
+  const TestProject &project() const { return project_; }
+  // True when `image` is exactly frame `frame` of this run.
+  bool holds(int32_t frame, const uint8_t *image) const;
+  // Which of the first frames `image` is, for messages; -1: none.
+  int32_t found(const uint8_t *image) const;
   std::vector<int32_t> requests() const;
 
  private:
   static DWORD WINAPI Serve(void *self);
-  int32_t width_, height_;
-  ExchangeObjects objects_;
+  TestProject project_;
+  ExchangeServer server_;
   HANDLE thread_ = nullptr;
   std::atomic<bool> stop_{false};
 };
 
-// True when none of the four exchange names can be opened.
+// True when none of the exchange names can be opened.
 bool NoExchangeObjects();

@@ -13,7 +13,7 @@ TEST(CodecInstance, HoldsNothingWhenNoRunServes) {
   ASSERT_TRUE(NoExchangeObjects());
   CodecInstance *instance = OpenCodecInstance(nullptr);
   ASSERT_NE(instance, nullptr);
-  EXPECT_EQ(instance->exchange.mapping, nullptr);
+  EXPECT_EQ(instance->exchange.named.mapping, nullptr);
   EXPECT_EQ(instance->exchange.view, nullptr);
   EXPECT_EQ(instance->exchange.commandEvent, nullptr);
   EXPECT_EQ(instance->exchange.finishEvent, nullptr);
@@ -32,13 +32,13 @@ TEST(CodecInstance, SharesTheRegionOfTheServingRunAndReleasesIt) {
     second = OpenCodecInstance(nullptr);
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(first->connected());
-    EXPECT_NE(first->exchange.mapping, nullptr);
+    EXPECT_NE(first->exchange.named.mapping, nullptr);
     // Each instance has handles of its own.
     EXPECT_NE(first->exchange.mutex, second->exchange.mutex);
     EXPECT_NE(first->exchange.view, second->exchange.view);
     std::memcpy(static_cast<char *>(run.view()) + 100, "shared", 6);
-    EXPECT_EQ(std::memcmp(static_cast<char *>(first->exchange.view) + 100, "shared", 6), 0);
-    std::memcpy(static_cast<char *>(second->exchange.view) + 200, "back", 4);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<char *>(first->exchange.view) + 100, "shared", 6), 0);
+    std::memcpy(reinterpret_cast<char *>(second->exchange.view) + 200, "back", 4);
     EXPECT_EQ(std::memcmp(static_cast<char *>(run.view()) + 200, "back", 4), 0);
   }
   // The run is over; the instances alone keep the objects alive.

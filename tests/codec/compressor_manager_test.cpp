@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "codec_fixture.h"
-#include "demo_project.h"
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 #include "test_support.h"
 
 namespace {
@@ -110,7 +110,8 @@ TEST_F(CompressorManager, OpensDescribesAndDecodes) {
   std::vector<uint8_t> image(size_t(FrameImageSize(12, 9)));
   for (int32_t frame : {4, 0, 4, 11}) {
     EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &output, image.data()), DWORD(ICERR_OK));
-    EXPECT_TRUE(IsDemoFrame(image.data(), frame, 12, 9)) << frame;
+    EXPECT_TRUE(run.holds(frame, image.data()))
+        << frame << " came back as " << run.found(image.data());
   }
   EXPECT_EQ(ICDecompressEnd(codec), ICERR_OK);
   EXPECT_EQ(ICClose(codec), ICERR_OK);
@@ -148,8 +149,84 @@ TEST_F(CompressorManager, OddWidthWithAnUnpaddedBufferIsRefusedWhenProposed) {
   EXPECT_EQ(ICDecompressBegin(codec, &input, &output), ICERR_OK);
   image.assign(output.biSizeImage, 0xEE);
   EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &output, image.data()), DWORD(ICERR_OK));
-  EXPECT_TRUE(IsDemoFrame(image.data(), frame, width, height));
+  EXPECT_TRUE(run.holds(frame, image.data())) << "came back as " << run.found(image.data());
   ICDecompressEnd(codec);
+  ICClose(codec);
+}
+
+// A stream whose frames have the run's byte count but another shape is not
+// the run's stream: the decoder gets black and an error, never a frame laid
+// out for other rows.
+TEST_F(CompressorManager, StreamOfAnotherShapeWithTheSameByteCountGetsBlack) {
+  const int32_t runWidth = 320, runHeight = 240;
+  ServingRun run(runWidth, runHeight);
+  ASSERT_TRUE(run.ok());
+  HIC codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS);
+  ASSERT_NE(codec, nullptr);
+  const struct {
+    const char *name;
+    int32_t width, height;
+  } cases[] = {{"transposed", 240, 320}, {"half as wide, twice as tall", 160, 480}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(FrameImageSize(c.width, c.height), FrameImageSize(runWidth, runHeight));
+    BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, c.width, c.height);
+    BITMAPINFOHEADER output = MakeFormat(BI_RGB, c.width, c.height);
+    std::vector<uint8_t> image(size_t(FrameImageSize(c.width, c.height)), 0xEE);
+    int32_t frame = 3;
+    EXPECT_EQ(ICDecompress(codec, 0, &input, &frame, &output, image.data()),
+              DWORD(ICERR_BADFORMAT));
+    EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0)) << "not black";
+  }
+  EXPECT_TRUE(run.requests().empty()) << "a request of another shape reached the host";
+  ICClose(codec);
+}
+
+// Of uncompressed RGB the codec makes 24 and 32 bits. An output of another
+// depth with no stated size is refused before anything is written: a buffer
+// sized for its own depth is smaller than a 24-bit image, and even black
+// would overrun it. A 32-bit output gets exactly its own bytes.
+TEST_F(CompressorManager, RgbOutputIsWrittenOnlyAtADepthTheCodecMakes) {
+  const int32_t width = 40, height = 30;
+  ServingRun run(width, height);
+  ASSERT_TRUE(run.ok());
+  HIC codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS);
+  ASSERT_NE(codec, nullptr);
+  constexpr size_t kFence = 64;
+  constexpr uint8_t kFill = 0xEE;
+  const struct {
+    uint16_t bitCount;
+    bool made;
+  } cases[] = {{8, false}, {16, false}, {32, true}};
+  std::vector<int32_t> asked;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.bitCount);
+    BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, width, height);
+    BITMAPINFOHEADER output = MakeFormat(BI_RGB, width, height, c.bitCount);
+    output.biSizeImage = 0;
+    // The caller's buffer of its own depth, fenced on both sides.
+    const size_t own = size_t((width * c.bitCount / 8 + 3) / 4 * 4) * size_t(height);
+    std::vector<uint8_t> buffer(kFence + own + kFence, kFill);
+    int32_t frame = 2;
+    const DWORD result = ICDecompress(codec, 0, &input, &frame, &output, buffer.data() + kFence);
+    const std::vector<uint8_t> fence(kFence, kFill);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + kFence), fence)
+        << "written in front of the buffer";
+    EXPECT_EQ(std::vector<uint8_t>(buffer.end() - kFence, buffer.end()), fence)
+        << "written past a buffer of " << own << " bytes";
+    const std::vector<uint8_t> image(buffer.begin() + kFence, buffer.end() - kFence);
+    if (c.made) {
+      EXPECT_EQ(result, DWORD(ICERR_OK));
+      EXPECT_EQ(output.biSizeImage, DWORD(own));
+      EXPECT_EQ(image, TestFrameAsRgb(run.project(), frame, c.bitCount)) << "not frame 2";
+      asked.push_back(frame);
+    } else {
+      EXPECT_EQ(result, DWORD(ICERR_BADFORMAT));
+      EXPECT_EQ(image, std::vector<uint8_t>(own, kFill)) << "written into a refused buffer";
+      EXPECT_EQ(output.biSizeImage, 0u) << "the refused format was rewritten";
+    }
+  }
+  EXPECT_EQ(run.requests(), asked);
   ICClose(codec);
 }
 
@@ -168,13 +245,16 @@ TEST_F(CompressorManager, LocatesTheCodecOnlyForWhatItDecodes) {
   BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, 32, 16);
   BITMAPINFOHEADER rgb24 = MakeFormat(BI_RGB, 32, 16);
   BITMAPINFOHEADER rgb32 = MakeFormat(BI_RGB, 32, 16, 32);
-  HIC codec = ICLocate(ICTYPE_VIDEO, kFourCCZvnr, &input, &rgb24, ICMODE_DECOMPRESS);
-  ASSERT_NE(codec, nullptr);
-  ICINFO info = {};
-  ICGetInfo(codec, &info, sizeof info);
-  EXPECT_EQ(std::wstring(info.szName), L"Zelvanoor");
-  ICClose(codec);
-  EXPECT_EQ(ICLocate(ICTYPE_VIDEO, kFourCCZvnr, &input, &rgb32, ICMODE_DECOMPRESS), nullptr);
+  BITMAPINFOHEADER rgb16 = MakeFormat(BI_RGB, 32, 16, 16);
+  for (BITMAPINFOHEADER *made : {&rgb24, &rgb32}) {
+    HIC codec = ICLocate(ICTYPE_VIDEO, kFourCCZvnr, &input, made, ICMODE_DECOMPRESS);
+    ASSERT_NE(codec, nullptr) << made->biBitCount;
+    ICINFO info = {};
+    ICGetInfo(codec, &info, sizeof info);
+    EXPECT_EQ(std::wstring(info.szName), L"Zelvanoor");
+    ICClose(codec);
+  }
+  EXPECT_EQ(ICLocate(ICTYPE_VIDEO, kFourCCZvnr, &input, &rgb16, ICMODE_DECOMPRESS), nullptr);
 }
 
 // A token AVI as the writer makes it: ZVNR video of 4-byte frame tokens.
@@ -218,10 +298,9 @@ TEST_F(CompressorManager, AviFileDecodesTokenVideoThroughTheCodec) {
     const auto *packed = static_cast<const BITMAPINFOHEADER *>(AVIStreamGetFrame(getFrame, frame));
     ASSERT_NE(packed, nullptr) << frame;
     EXPECT_EQ(packed->biBitCount, 24);
-    int32_t found = -2;
-    EXPECT_TRUE(IsDemoFrame(reinterpret_cast<const uint8_t *>(packed) + packed->biSize, frame,
-                            width, height, &found))
-        << "frame " << frame << " came back as " << found;
+    const auto *image = reinterpret_cast<const uint8_t *>(packed) + packed->biSize;
+    EXPECT_TRUE(run.holds(frame, image))
+        << "frame " << frame << " came back as " << run.found(image);
   }
   AVIStreamGetFrameClose(getFrame);
   AVIStreamRelease(stream);

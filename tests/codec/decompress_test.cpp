@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "codec_fixture.h"
-#include "demo_project.h"
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 
 namespace {
 
@@ -17,6 +17,7 @@ constexpr uint8_t kUntouched = 0xEE;
 struct SizeCase {
   int32_t width, height;
   DWORD bytes;
+  LRESULT result;
 };
 
 // The first `bytes` bytes are 0, the rest as they were.
@@ -29,9 +30,11 @@ bool BlackThenUntouched(const std::vector<uint8_t> &image, size_t bytes) {
 TEST(Decompress, UnconnectedInstanceFailsAtOnceWithABlackImage) {
   ASSERT_TRUE(NoExchangeObjects()) << "a run is serving; this test needs none";
   // The black part is the padded image size: 3-byte pixels, rows of whole
-  // 4-byte words.
-  const SizeCase cases[] = {{1, 1, 4},  {2, 1, 8},  {3, 1, 12},    {4, 1, 12},
-                            {5, 1, 16}, {7, 2, 48}, {10, 10, 320}, {0, 5, 0}};
+  // 4-byte words. A size of no image is no format at all.
+  const LRESULT kNoHost = ICERR_ERROR;
+  const SizeCase cases[] = {{1, 1, 4, kNoHost},     {2, 1, 8, kNoHost},        {3, 1, 12, kNoHost},
+                            {4, 1, 12, kNoHost},    {5, 1, 16, kNoHost},       {7, 2, 48, kNoHost},
+                            {10, 10, 320, kNoHost}, {0, 5, 0, ICERR_BADFORMAT}};
   DriverInstance instance;
   // A run that begins after the open does not connect the instance.
   ServingRun run(10, 10);
@@ -41,7 +44,7 @@ TEST(Decompress, UnconnectedInstanceFailsAtOnceWithABlackImage) {
     BITMAPINFOHEADER output = MakeFormat(BI_RGB, c.width, c.height);
     output.biSizeImage = 12345;
     std::vector<uint8_t> image(400, kUntouched);
-    EXPECT_EQ(instance.decompress(3, &output, image.data()), ICERR_ERROR);
+    EXPECT_EQ(instance.decompress(3, &output, image.data()), c.result);
     EXPECT_EQ(output.biSizeImage, 12345u) << "a failed call wrote into the output format";
     EXPECT_TRUE(BlackThenUntouched(image, c.bytes)) << c.width << " x " << c.height;
   }
@@ -78,29 +81,33 @@ TEST(Decompress, ZvnrOutputReceivesTheInputBytes) {
 
 TEST(Decompress, ConnectedInstanceReceivesTheServedFrame) {
   const int32_t width = 7, height = 5;
-  ServingRun run(width, height);
-  ASSERT_TRUE(run.ok());
-  DriverInstance instance;
   const int32_t bytes = FrameImageSize(width, height);
   const struct {
     int32_t frame;
     DWORD flags;
   } cases[] = {{7, 0}, {0, 0}, {258, 0}, {7, ICDECOMPRESS_HURRYUP}, {1, ICDECOMPRESS_NOTKEYFRAME}};
-  std::vector<int32_t> asked;
-  for (const auto &c : cases) {
-    BITMAPINFOHEADER output = MakeFormat(BI_RGB, width, height);
-    std::vector<uint8_t> image(size_t(bytes) + 8, kUntouched);
-    EXPECT_EQ(instance.decompress(c.frame, &output, image.data(), c.flags), ICERR_OK);
-    EXPECT_EQ(output.biSizeImage, DWORD(bytes));
-    int32_t found = -2;
-    EXPECT_TRUE(IsDemoFrame(image.data(), c.frame, width, height, &found))
-        << "frame " << c.frame << " came back as " << found;
-    // Exactly biSizeImage bytes: nothing behind the image is written.
-    EXPECT_EQ(std::vector<uint8_t>(image.end() - 8, image.end()),
-              std::vector<uint8_t>(8, kUntouched));
-    asked.push_back(c.frame);
+  // The plug-in's run, and one of an earlier build that speaks only the plain
+  // handshake.
+  for (ExchangeGuarding guarding : {ExchangeGuarding::kGuarded, ExchangeGuarding::kPlainOnly}) {
+    SCOPED_TRACE(guarding == ExchangeGuarding::kGuarded ? "guarded" : "plain");
+    ServingRun run(width, height, guarding);
+    ASSERT_TRUE(run.ok());
+    DriverInstance instance;
+    std::vector<int32_t> asked;
+    for (const auto &c : cases) {
+      BITMAPINFOHEADER output = MakeFormat(BI_RGB, width, height);
+      std::vector<uint8_t> image(size_t(bytes) + 8, kUntouched);
+      EXPECT_EQ(instance.decompress(c.frame, &output, image.data(), c.flags), ICERR_OK);
+      EXPECT_EQ(output.biSizeImage, DWORD(bytes));
+      EXPECT_TRUE(run.holds(c.frame, image.data()))
+          << "frame " << c.frame << " came back as " << run.found(image.data());
+      // Exactly biSizeImage bytes: nothing behind the image is written.
+      EXPECT_EQ(std::vector<uint8_t>(image.end() - 8, image.end()),
+                std::vector<uint8_t>(8, kUntouched));
+      asked.push_back(c.frame);
+    }
+    EXPECT_EQ(run.requests(), asked);
   }
-  EXPECT_EQ(run.requests(), asked);
 }
 
 TEST(Decompress, InstanceOutlivingItsRunFailsThenIsServedByTheNextRun) {
@@ -110,8 +117,8 @@ TEST(Decompress, InstanceOutlivingItsRunFailsThenIsServedByTheNextRun) {
   ASSERT_TRUE(first->ok());
   DriverInstance instance;
   first.reset();
-  // Nobody serves: after the reply time-out of a plain peer the frame fails
-  // with black, and the request is withdrawn rather than left for the next run.
+  // Nobody serves: the frame fails at once with black, and no request is left
+  // for the next run.
   EXPECT_EQ(instance.decompress(4, &output, image.data()), ICERR_ERROR);
   EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0));
   EXPECT_EQ(output.biSizeImage, 0u) << "a failed call wrote into the output format";
@@ -124,48 +131,56 @@ TEST(Decompress, InstanceOutlivingItsRunFailsThenIsServedByTheNextRun) {
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(instance.decompress(5, &output, image.data()), ICERR_OK);
   EXPECT_EQ(output.biSizeImage, DWORD(image.size()));
-  int32_t found = -2;
-  EXPECT_TRUE(IsDemoFrame(image.data(), 5, 6, 4, &found)) << "came back as frame " << found;
+  EXPECT_TRUE(second.holds(5, image.data())) << "came back as frame " << second.found(image.data());
   EXPECT_EQ(second.requests(), std::vector<int32_t>{5});
 }
 
 // Calls that cannot be answered safely are refused with nothing written, not
 // even into the output format. A frame larger than the serving run's cannot
 // come either, but its buffer is the caller's to fill: it turns black.
+// Formats of two sizes are no stream at all: nothing is written.
 TEST(Decompress, CallsThatCannotBeServedAreRefusedWithoutTouchingTheFormat) {
   ServingRun run(8, 8);
   ASSERT_TRUE(run.ok());
   DriverInstance instance;
   int32_t token = 2;
-  BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, 8, 8);
-  input.biSizeImage = 4;
   struct Case {
     const char *name;
     bool record, inputFormat, inputData, outputFormat, outputData;
     uint32_t compression;
     int32_t width, height;
+    int32_t inputWidth, inputHeight;
     DWORD stated;       // the output format's biSizeImage
     size_t blackBytes;  // 0: the output stays untouched
   };
   const Case cases[] = {
-      {"no record", false, true, true, true, true, BI_RGB, 8, 8, 0, 0},
-      {"no output format", true, true, true, false, true, BI_RGB, 8, 8, 0, 0},
-      {"no input data", true, true, false, true, true, BI_RGB, 8, 8, 0, 0},
-      {"no output buffer", true, true, true, true, false, BI_RGB, 8, 8, 0, 0},
-      {"negative height", true, true, true, true, true, BI_RGB, 8, -8, 0, 0},
-      {"a stated buffer one byte short", true, true, true, true, true, BI_RGB, 8, 8, 191, 0},
-      {"pass-through without input format", true, false, true, true, true, kFourCCZvnr, 8, 8, 0, 0},
-      {"pass-through without output buffer", true, true, true, true, false, kFourCCZvnr, 8, 8, 0,
-       0},
+      {"no record", false, true, true, true, true, BI_RGB, 8, 8, 8, 8, 0, 0},
+      {"no output format", true, true, true, false, true, BI_RGB, 8, 8, 8, 8, 0, 0},
+      {"no input data", true, true, false, true, true, BI_RGB, 8, 8, 8, 8, 0, 0},
+      {"no output buffer", true, true, true, true, false, BI_RGB, 8, 8, 8, 8, 0, 0},
+      {"negative height", true, true, true, true, true, BI_RGB, 8, -8, 8, -8, 0, 0},
+      {"a stated buffer one byte short", true, true, true, true, true, BI_RGB, 8, 8, 8, 8, 191, 0},
+      {"pass-through without input format", true, false, true, true, true, kFourCCZvnr, 8, 8, 8, 8,
+       0, 0},
+      {"pass-through without output buffer", true, true, true, true, false, kFourCCZvnr, 8, 8, 8, 8,
+       0, 0},
       {"pass-through into a stated buffer of 3 bytes", true, true, true, true, true, kFourCCZvnr, 8,
-       8, 3, 0},
-      {"larger than the run's frame", true, true, true, true, true, BI_RGB, 200, 200, 0,
+       8, 8, 8, 3, 0},
+      {"larger than the run's frame", true, true, true, true, true, BI_RGB, 200, 200, 200, 200, 0,
        size_t(FrameImageSize(200, 200))},
+      {"an input format of another size", true, true, true, true, true, BI_RGB, 200, 200, 8, 8, 0,
+       0},
+      {"an input format of the transposed size", true, true, true, true, true, BI_RGB, 4, 16, 16, 4,
+       0, 0},
   };
   for (const Case &c : cases) {
+    BITMAPINFOHEADER input = MakeFormat(kFourCCZvnr, c.inputWidth, c.inputHeight);
+    input.biSizeImage = 4;
     BITMAPINFOHEADER output = MakeFormat(c.compression, c.width, c.height);
     output.biSizeImage = c.stated;
-    const size_t bufferBytes = c.blackBytes + 64;
+    // Room for the whole image, so that a wrong write shows as a failure.
+    const int32_t imageBytes = c.height > 0 ? FrameImageSize(c.width, c.height) : 0;
+    const size_t bufferBytes = size_t(imageBytes) + 64;
     std::vector<uint8_t> image(bufferBytes, kUntouched);
     ICDECOMPRESS frame = {};
     frame.lpbiInput = c.inputFormat ? &input : nullptr;

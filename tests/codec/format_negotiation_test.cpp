@@ -45,7 +45,7 @@ TEST(FormatNegotiation, QueryGetFormatAndBeginAgreeOnEachPair) {
       {"rgb, null", &rgb, false, none, BAD, 40, BAD},
       {"ZVNR, rgb24", &zvnr, true, MakeFormat(BI_RGB, 64, 48), OK, kProposal, OK},
       {"ZVNR, ZVNR 24", &zvnr, true, MakeFormat(kFourCCZvnr, 64, 48), OK, kProposal, OK},
-      {"ZVNR, rgb32", &zvnr, true, MakeFormat(BI_RGB, 64, 48, 32), BAD, kProposal, BAD},
+      {"ZVNR, rgb32", &zvnr, true, MakeFormat(BI_RGB, 64, 48, 32), OK, kProposal, OK},
       {"ZVNR, rgb16", &zvnr, true, MakeFormat(BI_RGB, 64, 48, 16), BAD, kProposal, BAD},
       {"ZVNR, bitfields 24", &zvnr, true, MakeFormat(BI_BITFIELDS, 64, 48), BAD, kProposal, BAD},
       {"ZVNR, zvnr 24", &zvnr, true, MakeFormat(kLowerZvnr, 64, 48), BAD, kProposal, BAD},

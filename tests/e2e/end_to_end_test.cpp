@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "demo_project.h"
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 #include "reference_video.h"
 #include "serving_host.h"
 #include "test_support.h"
@@ -20,6 +21,9 @@
 namespace {
 
 constexpr int kWidth = 64, kHeight = 48, kFrames = 60;
+// The tests that check frames themselves have the host serve test frames;
+// those whose frames zvclient checks keep the demo project, which it knows.
+constexpr int kTestFramesId = 3;
 
 BITMAPINFOHEADER Rgb24() {
   return MakeFormat(BI_RGB, kWidth, kHeight);
@@ -29,12 +33,20 @@ class EndToEnd : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(CodecRegistered()) << "a run is still registered"; }
   std::string avi(const char *name = "reference.avi") const { return folder_.file(name); }
-  ServedProject options(const char *name = "reference.avi") const {
-    ServedProject o{avi(name)};
+  HostProject options(const char *name = "reference.avi", bool demoFrames = false) const {
+    HostProject o{avi(name)};
     o.width = kWidth;
     o.height = kHeight;
     o.frames = kFrames;
+    o.testFrames = demoFrames ? 0 : kTestFramesId;
     return o;
+  }
+  // True when `image` is exactly frame `frame` of the test project served.
+  bool served(int32_t frame, const uint8_t *image) const {
+    return IsTestFrame(ServedTestProject(options()), frame, image);
+  }
+  int32_t found(const uint8_t *image) const {
+    return FoundTestFrame(ServedTestProject(options()), image);
   }
 
  private:
@@ -55,10 +67,8 @@ TEST_F(EndToEnd, GetFrameDeliversTheHostsFramesBitExact) {
       const auto *packed = static_cast<BITMAPINFOHEADER *>(AVIStreamGetFrame(getFrame, frame));
       ASSERT_NE(packed, nullptr) << frame;
       ASSERT_EQ(packed->biBitCount, 24);
-      int32_t found = -2;
-      EXPECT_TRUE(IsDemoFrame(reinterpret_cast<const uint8_t *>(packed) + packed->biSize, frame,
-                              kWidth, kHeight, &found))
-          << "frame " << frame << " came back as " << found;
+      const auto *image = reinterpret_cast<const uint8_t *>(packed) + packed->biSize;
+      EXPECT_TRUE(served(frame, image)) << "frame " << frame << " came back as " << found(image);
     }
     AVIStreamGetFrameClose(getFrame);
   }
@@ -84,7 +94,7 @@ TEST_F(EndToEnd, IcDecompressOnACodecTheClientOpens) {
       int32_t token = video.token(frame);
       EXPECT_EQ(token, frame);
       ASSERT_EQ(ICDecompress(codec, 0, &input, &token, &output, image.data()), DWORD(ICERR_OK));
-      EXPECT_TRUE(IsDemoFrame(image.data(), frame, kWidth, kHeight)) << frame;
+      EXPECT_TRUE(served(frame, image.data())) << frame;
     }
     ICDecompressEnd(codec);
     ICClose(codec);
@@ -94,7 +104,7 @@ TEST_F(EndToEnd, IcDecompressOnACodecTheClientOpens) {
 }
 
 TEST_F(EndToEnd, SeveralClientProcessesEachGetTheirOwnFrames) {
-  ServingHost host(options());
+  ServingHost host(options("reference.avi", true));
   ASSERT_TRUE(host.ready()) << host.log();
   const std::string client = "\"" + ProgramFolder() + "\\zvclient.exe\" \"" + avi() + "\"";
   const char *lists[] = {"0-19 --verify", "59-40,3,3 --verify", "20-39 --verify --icdecompress",
@@ -114,7 +124,7 @@ TEST_F(EndToEnd, SeveralClientProcessesEachGetTheirOwnFrames) {
 }
 
 TEST_F(EndToEnd, ClientWritesBmpFilesOfTheServedFrames) {
-  ServingHost host(options());
+  ServingHost host(options("reference.avi", true));
   ASSERT_TRUE(host.ready()) << host.log();
   TempFolder pictures;
   DWORD exitCode = 0;
@@ -150,7 +160,7 @@ TEST_F(EndToEnd, InstanceKeptOpenIsServedAgainByTheNextRun) {
   ASSERT_NE(codec, nullptr);
   int32_t token = 3;
   ASSERT_EQ(ICDecompress(codec, 0, &input, &token, &output, image.data()), DWORD(ICERR_OK));
-  EXPECT_TRUE(IsDemoFrame(image.data(), 3, kWidth, kHeight));
+  EXPECT_TRUE(served(3, image.data()));
 
   ASSERT_TRUE(first->stop());
   EXPECT_EQ(first->exitCode(), 0u);
@@ -166,9 +176,8 @@ TEST_F(EndToEnd, InstanceKeptOpenIsServedAgainByTheNextRun) {
   ASSERT_TRUE(second.ready()) << second.log();
   token = 5;
   EXPECT_EQ(ICDecompress(codec, 0, &input, &token, &output, image.data()), DWORD(ICERR_OK));
-  int32_t found = -2;
-  EXPECT_TRUE(IsDemoFrame(image.data(), 5, kWidth, kHeight, &found))
-      << "the next run answered with frame " << found;
+  EXPECT_TRUE(served(5, image.data()))
+      << "the next run answered with frame " << found(image.data());
   ICClose(codec);
   ASSERT_TRUE(second.stop());
   EXPECT_EQ(second.exitCode(), 0u);
@@ -198,7 +207,7 @@ TEST_F(EndToEnd, InstanceOpenedBeforeAnyRunStaysUnconnected) {
   HIC late = ICOpen(ICTYPE_VIDEO, zvnr, ICMODE_DECOMPRESS);
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(ICDecompress(late, 0, &input, &token, &output, image.data()), DWORD(ICERR_OK));
-  EXPECT_TRUE(IsDemoFrame(image.data(), 9, kWidth, kHeight));
+  EXPECT_TRUE(served(9, image.data()));
   ICClose(late);
   ICClose(early);
   ICRemove(ICTYPE_VIDEO, zvnr, 0);

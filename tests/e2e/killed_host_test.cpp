@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "demo_project.h"
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 #include "reference_video.h"
 #include "serving_host.h"
 #include "test_support.h"
@@ -55,10 +56,11 @@ TEST(KilledHost, EveryFrameFailsWithBlack) {
   ASSERT_FALSE(CodecRegistered()) << "a run is still registered";
   TempFolder folder;
   const std::string avi = folder.file("reference.avi");
-  ServedProject options{avi};
+  HostProject options{avi};
   options.width = kWidth;
   options.height = kHeight;
   options.frames = kFrames;
+  options.testFrames = 5;  // frames whose first bytes never spell their own number
   ServingHost host(options);
   ASSERT_TRUE(host.ready()) << host.log();
   ReferenceVideo video(avi);
@@ -74,8 +76,8 @@ TEST(KilledHost, EveryFrameFailsWithBlack) {
   ASSERT_NE(getFrame, nullptr);
   const auto *packed = static_cast<const BITMAPINFOHEADER *>(AVIStreamGetFrame(getFrame, 7));
   ASSERT_NE(packed, nullptr);
-  EXPECT_TRUE(
-      IsDemoFrame(reinterpret_cast<const uint8_t *>(packed) + packed->biSize, 7, kWidth, kHeight));
+  EXPECT_TRUE(IsTestFrame(ServedTestProject(options), 7,
+                          reinterpret_cast<const uint8_t *>(packed) + packed->biSize));
 
   host.kill();
   ASSERT_TRUE(CodecRegistered()) << "the killed host's registration is gone";

@@ -1,12 +1,11 @@
-#include "exchange.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "demo_project.h"
-#include "demo_server_thread.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
+#include "frame_server_thread.h"
 #include "scoped_exchange.h"
 #include "test_support.h"
 
@@ -52,11 +51,11 @@ constexpr uint8_t kUntouched = 0xA5;
 constexpr DWORD kProcessBound = 60000;
 
 // One client request from this process; the output starts as kUntouched.
-std::vector<uint8_t> Request(const ExchangeObjects &objects, int32_t frame, int32_t byteCount) {
-  std::vector<uint8_t> output(size_t(byteCount), kUntouched);
-  uint8_t token[4];
-  WriteFrameToken(token, frame);
-  RequestFrame(objects, token, output.data(), byteCount);
+std::vector<uint8_t> Request(const ExchangeClient &client, int32_t frame, int32_t width,
+                             int32_t height, FrameReply *reply = nullptr) {
+  std::vector<uint8_t> output(size_t(FrameImageSize(width, height)), kUntouched);
+  const FrameReply got = RequestFrameCopy(client, RequestOf(frame, width, height), output.data());
+  if (reply) *reply = got;
   return output;
 }
 
@@ -85,16 +84,21 @@ bool MutexFreeForOthers(HANDLE mutex) {
   return code == 0;
 }
 
-// The peer program serving demo frames in a process of its own.
+const char *PeerMode(ExchangeGuarding guarding) {
+  return guarding == ExchangeGuarding::kGuarded ? " server " : " plain-server ";
+}
+
+// The peer program serving test frames in a process of its own.
 class PeerServer {
  public:
-  PeerServer(int32_t width, int32_t height, const std::string &slowFrame = "")
+  PeerServer(ExchangeGuarding guarding, int32_t width, int32_t height,
+             const std::string &slowFrame = "")
       : ready_(UniqueObjectName("zvready")),
         stop_(UniqueObjectName("zvstop")),
         readyEvent_(CreateEventA(nullptr, TRUE, FALSE, ready_.c_str())),
         stopEvent_(CreateEventA(nullptr, TRUE, FALSE, stop_.c_str())),
-        process_(ProgramCommand("exchange_peer.exe") + " server " + std::to_string(width) + " " +
-                 std::to_string(height) + " " + ready_ + " " + stop_ + " " + slowFrame) {}
+        process_(ProgramCommand("exchange_peer.exe") + PeerMode(guarding) + std::to_string(width) +
+                 " " + std::to_string(height) + " " + ready_ + " " + stop_ + " " + slowFrame) {}
   ~PeerServer() {
     stop();
     CloseHandle(readyEvent_);
@@ -112,111 +116,196 @@ class PeerServer {
   ChildProcess process_;
 };
 
+const ExchangeGuarding kBothHandshakes[] = {ExchangeGuarding::kGuarded,
+                                            ExchangeGuarding::kPlainOnly};
+
 TEST(Exchange, ClientReceivesFramesOfAServerProcessBitExact) {
   const int32_t width = 37, height = 11;  // rows of 111 bytes padded to 112
-  PeerServer server(width, height);
-  ASSERT_TRUE(server.waitReady());
-  ScopedExchangeObjects client(OpenExchangeObjects());
-  ASSERT_TRUE(client.objects.complete());
-  for (int32_t frame : {0, 258, 7, 0}) {
-    const std::vector<uint8_t> image =
-        Request(client.objects, frame, FrameImageSize(width, height));
-    int32_t shown = -2;
-    EXPECT_TRUE(IsDemoFrame(image.data(), frame, width, height, &shown))
-        << "asked for " << frame << ", got " << shown;
+  const TestProject project = ServedProject(width, height);
+  for (ExchangeGuarding guarding : kBothHandshakes) {
+    SCOPED_TRACE(GuardingName(guarding));
+    PeerServer server(guarding, width, height);
+    ASSERT_TRUE(server.waitReady());
+    ScopedClient client;
+    ASSERT_TRUE(client.client.complete());
+    for (int32_t frame : {0, 258, 7, 0}) {
+      FrameReply reply = kFrameRefused;
+      const std::vector<uint8_t> image = Request(client.client, frame, width, height, &reply);
+      EXPECT_EQ(reply, kFrameDelivered);
+      EXPECT_TRUE(IsTestFrame(project, frame, image.data()))
+          << "asked for " << frame << ", got " << FoundTestFrame(project, image.data());
+    }
+    EXPECT_TRUE(server.stop());
   }
-  EXPECT_TRUE(server.stop());
 }
 
 TEST(Exchange, ServerThreadAnswersClientProcess) {
   const int32_t width = 64, height = 48;
-  ScopedExchangeObjects objects(CreateServerObjects(width, height));
-  ASSERT_TRUE(objects.objects.complete());
-  DemoServerThread server(objects.objects, width, height);
-  ChildProcess client(ProgramCommand("exchange_peer.exe") + " client 64 48 0,1,299,12345", true);
-  ASSERT_TRUE(client.wait(kProcessBound));
-  EXPECT_EQ(client.exitCode(), 0u) << client.output();
-  EXPECT_EQ(server.framesFetched(), 4);
+  const TestProject project = ServedProject(width, height);
+  for (ExchangeGuarding guarding : kBothHandshakes) {
+    SCOPED_TRACE(GuardingName(guarding));
+    ScopedServer run(ShapeOf(project), guarding);
+    ASSERT_TRUE(run.ready());
+    FrameServerThread server(run.server, project);
+    // No frame follows the one before it: nothing is rendered ahead, and
+    // each request reaches the host once.
+    ChildProcess client(ProgramCommand("exchange_peer.exe") + " client 64 48 0,2,299,12345", true);
+    ASSERT_TRUE(client.wait(kProcessBound));
+    EXPECT_EQ(client.exitCode(), 0u) << client.output();
+    EXPECT_EQ(server.framesFetched(), 4);
+  }
 }
+
+struct NoServerCase {
+  ExchangeGuarding guarding;
+  FrameReply reply;
+  bool tokenInRegion;  // the plain handshake writes the token into slot 0
+};
 
 TEST(Exchange, ClientWithoutServerTimesOutAndLeavesEverythingAsItWas) {
   const int32_t width = 8, height = 4;
   const int32_t bytes = FrameImageSize(width, height);
-  ScopedExchangeObjects objects(CreateServerObjects(width, height));
-  ASSERT_TRUE(objects.objects.complete());
-  auto *region = static_cast<uint8_t *>(objects.objects.view);
-  std::memset(region, 0x11, size_t(bytes));
+  const NoServerCase cases[] = {
+      // The guarded run is this process's, alive but never serving: the
+      // client gives up at its cap.
+      {ExchangeGuarding::kGuarded, kFrameCapReached, false},
+      {ExchangeGuarding::kPlainOnly, kFrameUnanswered, true},
+  };
+  for (const NoServerCase &c : cases) {
+    SCOPED_TRACE(GuardingName(c.guarding));
+    ScopedServer run(ShapeOf(ServedProject(width, height)), c.guarding);
+    ASSERT_TRUE(run.ready());
+    ScopedClient client;
+    ASSERT_TRUE(client.client.complete());
+    client.client.hostWaitCapMs = 1000;
+    uint8_t *region = run.server.view;
+    std::memset(region, 0x11, size_t(bytes));
 
-  const std::vector<uint8_t> output = Request(objects.objects, 258, bytes);
+    FrameReply reply = kFrameDelivered;
+    const std::vector<uint8_t> output = Request(client.client, 258, width, height, &reply);
 
-  EXPECT_TRUE(Untouched(output));
-  const uint8_t request[4] = {0x02, 0x01, 0x00, 0x00};
-  EXPECT_EQ(std::memcmp(region, request, 4), 0);
-  for (int32_t i = 4; i < bytes; ++i)
-    ASSERT_EQ(region[i], 0x11) << "the request wrote beyond its token at " << i;
-  EXPECT_TRUE(MutexFreeForOthers(objects.objects.mutex));
+    EXPECT_EQ(reply, c.reply);
+    EXPECT_TRUE(Untouched(output));
+    const uint8_t request[4] = {0x02, 0x01, 0x00, 0x00};
+    if (c.tokenInRegion) {
+      EXPECT_EQ(std::memcmp(region, request, 4), 0);
+    }
+    for (int32_t i = 4; i < bytes; ++i)
+      ASSERT_EQ(region[i], 0x11) << "the request wrote beyond its token at " << i;
+    EXPECT_TRUE(MutexFreeForOthers(client.client.mutex));
+  }
 }
 
 TEST(Exchange, TwoClientProcessesNeverReceiveEachOthersFrame) {
   const int32_t width = 40, height = 30;
-  ScopedExchangeObjects objects(CreateServerObjects(width, height));
-  ASSERT_TRUE(objects.objects.complete());
-  DemoServerThread server(objects.objects, width, height);
-  const std::string peer = ProgramCommand("exchange_peer.exe") + " client 40 30 ";
-  ChildProcess even(peer + "0,2,4,6,8,10,12,14 5", true);
-  ChildProcess odd(peer + "1,3,5,7,9,11,13,15 5", true);
-  ASSERT_TRUE(even.wait(kProcessBound));
-  ASSERT_TRUE(odd.wait(kProcessBound));
-  EXPECT_EQ(even.exitCode(), 0u) << even.output();
-  EXPECT_EQ(odd.exitCode(), 0u) << odd.output();
-  EXPECT_EQ(server.framesFetched(), 80);
+  const TestProject project = ServedProject(width, height);
+  for (ExchangeGuarding guarding : kBothHandshakes) {
+    SCOPED_TRACE(GuardingName(guarding));
+    ScopedServer run(ShapeOf(project), guarding);
+    ASSERT_TRUE(run.ready());
+    FrameServerThread server(run.server, project);
+    const std::string peer = ProgramCommand("exchange_peer.exe") + " client 40 30 ";
+    ChildProcess even(peer + "0,2,4,6,8,10,12,14 5", true);
+    ChildProcess odd(peer + "1,3,5,7,9,11,13,15 5", true);
+    ASSERT_TRUE(even.wait(kProcessBound));
+    ASSERT_TRUE(odd.wait(kProcessBound));
+    EXPECT_EQ(even.exitCode(), 0u) << even.output();
+    EXPECT_EQ(odd.exitCode(), 0u) << odd.output();
+    // The plain handshake renders each request once; a guarded run may also
+    // render ahead when the two readers' frames happen to follow each other.
+    if (guarding == ExchangeGuarding::kPlainOnly) {
+      EXPECT_EQ(server.framesFetched(), 80);
+    }
+  }
 }
+
+struct LateCase {
+  ExchangeGuarding guarding;
+  FrameReply slowReply;
+  bool slowDelivered;
+};
 
 TEST(Exchange, LateReplyIsNotTakenForTheNextRequest) {
-  // The host takes 3 s for frame 1: its client gives up after 2 s, and the
-  // next request must get its own frame, not the late one.
+  // The host takes 3 s for frame 1. A plain client gives up after 2 s, and
+  // its next request must get its own frame, not the late one; a guarded
+  // client waits for its living host and gets frame 1 itself.
   const int32_t width = 16, height = 16;
-  const int32_t bytes = FrameImageSize(width, height);
-  PeerServer server(width, height, "1 3000");
-  ASSERT_TRUE(server.waitReady());
-  ScopedExchangeObjects client(OpenExchangeObjects());
-  ASSERT_TRUE(client.objects.complete());
+  const TestProject project = ServedProject(width, height);
+  const LateCase cases[] = {
+      {ExchangeGuarding::kGuarded, kFrameDelivered, true},
+      {ExchangeGuarding::kPlainOnly, kFrameUnanswered, false},
+  };
+  for (const LateCase &c : cases) {
+    SCOPED_TRACE(GuardingName(c.guarding));
+    PeerServer server(c.guarding, width, height, "1 3000");
+    ASSERT_TRUE(server.waitReady());
+    ScopedClient client;
+    ASSERT_TRUE(client.client.complete());
 
-  EXPECT_TRUE(Untouched(Request(client.objects, 1, bytes)));
-  const std::vector<uint8_t> next = Request(client.objects, 2, bytes);
-  int32_t shown = -2;
-  EXPECT_TRUE(IsDemoFrame(next.data(), 2, width, height, &shown)) << "got frame " << shown;
-  EXPECT_TRUE(server.stop());
+    FrameReply reply = kFrameRefused;
+    const std::vector<uint8_t> slow = Request(client.client, 1, width, height, &reply);
+    EXPECT_EQ(reply, c.slowReply);
+    EXPECT_TRUE(c.slowDelivered ? IsTestFrame(project, 1, slow.data()) : Untouched(slow));
+    const std::vector<uint8_t> next = Request(client.client, 2, width, height, &reply);
+    EXPECT_EQ(reply, kFrameDelivered);
+    EXPECT_TRUE(IsTestFrame(project, 2, next.data()))
+        << "got frame " << FoundTestFrame(project, next.data());
+    EXPECT_TRUE(server.stop());
+  }
 }
+
+struct NullFrameCase {
+  ExchangeGuarding guarding;
+  FrameReply reply;
+};
 
 TEST(Exchange, NullFrameFromHostIsNotAnswered) {
   const int32_t width = 16, height = 8;
-  const int32_t bytes = FrameImageSize(width, height);
-  ScopedExchangeObjects objects(CreateServerObjects(width, height));
-  ASSERT_TRUE(objects.objects.complete());
-  DemoServerThread server(objects.objects, width, height, 5);
+  const TestProject project = ServedProject(width, height);
+  const NullFrameCase cases[] = {
+      {ExchangeGuarding::kGuarded, kFrameRefused},
+      {ExchangeGuarding::kPlainOnly, kFrameUnanswered},
+  };
+  for (const NullFrameCase &c : cases) {
+    SCOPED_TRACE(GuardingName(c.guarding));
+    ScopedServer run(ShapeOf(project), c.guarding);
+    ASSERT_TRUE(run.ready());
+    FrameServerThread server(run.server, project, 5);
+    ScopedClient client;
+    ASSERT_TRUE(client.client.complete());
 
-  EXPECT_TRUE(Untouched(Request(objects.objects, 5, bytes)));
-  const std::vector<uint8_t> after = Request(objects.objects, 6, bytes);
-  EXPECT_TRUE(IsDemoFrame(after.data(), 6, width, height));
+    FrameReply reply = kFrameDelivered;
+    EXPECT_TRUE(Untouched(Request(client.client, 5, width, height, &reply)));
+    EXPECT_EQ(reply, c.reply);
+    const std::vector<uint8_t> after = Request(client.client, 6, width, height, &reply);
+    EXPECT_EQ(reply, kFrameDelivered);
+    EXPECT_TRUE(IsTestFrame(project, 6, after.data()));
+  }
 }
 
-TEST(Exchange, AbandonedMutexIsHandedOnWithoutARequest) {
+TEST(Exchange, AbandonedMutexIsHandedOnWithoutARequestByAPlainClient) {
+  // About the plain handshake: a plain server may still answer the dead
+  // client's request, so the next plain client makes none. (A guarded
+  // client's request carries its own number: guard_test serves it.)
   const int32_t width = 4, height = 4;
   const int32_t bytes = FrameImageSize(width, height);
-  ScopedExchangeObjects objects(CreateServerObjects(width, height));
-  ASSERT_TRUE(objects.objects.complete());
-  HANDLE dead = CreateThread(nullptr, 0, &TakeMutexAndDie, objects.objects.mutex, 0, nullptr);
+  ScopedServer run(ShapeOf(ServedProject(width, height)), ExchangeGuarding::kPlainOnly);
+  ASSERT_TRUE(run.ready());
+  ScopedClient client;
+  ASSERT_TRUE(client.client.complete());
+  HANDLE dead = CreateThread(nullptr, 0, &TakeMutexAndDie, client.client.mutex, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(dead, 5000), DWORD(WAIT_OBJECT_0));
   CloseHandle(dead);
-  auto *region = static_cast<uint8_t *>(objects.objects.view);
+  uint8_t *region = run.server.view;
   std::memset(region, 0x22, size_t(bytes));
 
-  EXPECT_TRUE(Untouched(Request(objects.objects, 9, bytes)));
+  FrameReply reply = kFrameDelivered;
+  EXPECT_TRUE(Untouched(Request(client.client, 9, width, height, &reply)));
+  EXPECT_EQ(reply, kFrameUnanswered);
 
   EXPECT_EQ(region[0], 0x22) << "no request may be written after an abandoned claim";
-  EXPECT_EQ(WaitForSingleObject(objects.objects.commandEvent, 0), DWORD(WAIT_TIMEOUT));
-  EXPECT_TRUE(MutexFreeForOthers(objects.objects.mutex));
+  EXPECT_EQ(WaitForSingleObject(run.server.commandEvent, 0), DWORD(WAIT_TIMEOUT));
+  EXPECT_TRUE(MutexFreeForOthers(client.client.mutex));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "demo_project.h"
-#include "exchange.h"
 #include "exchange_guard.h"
+#include "exchange_objects.h"
+#include "frame_image.h"
 #include "scoped_exchange.h"
 #include "test_support.h"
 #include "time_scale.h"
@@ -21,41 +21,47 @@ namespace {
 constexpr int32_t kWidth = 16, kHeight = 8, kFrames = 10;
 constexpr uint8_t kCanary = 0xA5;
 
-// The server's objects with a guard for a run of kFrames frames.
+const TestProject kProject = ServedProject(kWidth, kHeight, kFrames);
+
+// The server's objects with a guard for a run of kProject.
 struct GuardedRun {
-  ExchangeObjects objects =
-      CreateServerObjects(kWidth, kHeight, ExchangeGuarding::kGuarded, kFrames);
-  ExchangeGuard *guard = objects.guard;
-  ~GuardedRun() { CloseExchangeObjects(&objects); }
-  bool complete() const { return objects.complete() && guard; }
+  ScopedServer run{ShapeOf(kProject)};
+  ExchangeServer &server = run.server;
+  ExchangeGuard *guard = run.server.guard;
+  bool complete() const { return run.ready() && guard; }
 };
 
 std::vector<uint8_t> frameImage;
 volatile LONG fetchCount;
 
-void *__cdecl FetchDemoFrame(int32_t frame) {
+void *__cdecl FetchTestFrame(int32_t frame) {
   InterlockedIncrement(&fetchCount);
-  frameImage.assign(size_t(FrameImageSize(kWidth, kHeight)), 0);
-  RenderDemoFrame(frame, kWidth, kHeight, frameImage.data());
+  frameImage.assign(size_t(TestFrameBytes(kProject)), 0);
+  RenderTestFrame(kProject, frame, frameImage.data());
   return frameImage.data();
 }
 
-// A client of its own handles, as a codec instance opens them.
+// A client of its own handles, as a codec instance opens them, asking for a
+// frame of a stream of width x height.
 struct ClientRequest {
+  explicit ClientRequest(int32_t asked, int32_t streamWidth = kWidth,
+                         int32_t streamHeight = kHeight)
+      : frame(asked), width(streamWidth), height(streamHeight) {}
   int32_t frame;
-  int32_t bytes = FrameImageSize(kWidth, kHeight);
+  int32_t width;
+  int32_t height;
   std::vector<uint8_t> image;
   static DWORD WINAPI Run(LPVOID self) {
     auto *request = static_cast<ClientRequest *>(self);
-    ExchangeObjects client = OpenExchangeObjects();
-    request->image.assign(size_t(std::max(request->bytes, 0)), kCanary);
-    uint8_t token[4];
-    WriteFrameToken(token, request->frame);
-    if (client.complete() && client.guard)
-      RequestFrame(client, token, request->image.data(), request->bytes);
-    CloseExchangeObjects(&client);
+    ScopedClient client;
+    request->image.assign(size_t(std::max(FrameImageSize(request->width, request->height), 0)),
+                          kCanary);
+    if (client.client.complete() && client.client.guardView)
+      RequestFrameCopy(client.client, RequestOf(request->frame, request->width, request->height),
+                       request->image.data());
     return 0;
   }
+  bool exact() const { return IsTestFrame(kProject, frame, image.data()); }
   bool unchanged() const {
     return std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == kCanary; });
   }
@@ -76,25 +82,26 @@ TEST(ExchangeGuard, LateReplyToAnEarlierRequestIsNotTaken) {
   ASSERT_TRUE(run.complete());
   ClientRequest request{3};
   HANDLE client = Start(&request);
-  ASSERT_EQ(WaitForSingleObject(run.objects.commandEvent, ScaledWait(10000)), DWORD(WAIT_OBJECT_0));
+  ASSERT_EQ(WaitForSingleObject(run.server.commandEvent, ScaledWait(10000)), DWORD(WAIT_OBJECT_0));
 
   // What a host that took too long for the previous client does: its frame
-  // lands in the region over the new request and the reply is signalled.
-  std::vector<uint8_t> stale(size_t(FrameImageSize(kWidth, kHeight)));
-  RenderDemoFrame(9, kWidth, kHeight, stale.data());
-  std::memcpy(run.objects.view, stale.data(), stale.size());
-  InterlockedExchange(&run.guard->replySerial, run.guard->requestSerial - 1);
+  // lands in the region over the new request and the reply is signalled, on
+  // both events a client may wait on.
+  std::vector<uint8_t> stale(size_t(TestFrameBytes(kProject)));
+  RenderTestFrame(kProject, 9, stale.data());
+  std::memcpy(run.server.view, stale.data(), stale.size());
+  kernel::Store(&run.guard->replySerial, run.guard->requestSerial - 1);
   run.guard->replyStatus = kReplyImage;
-  SetEvent(run.objects.finishEvent);
+  SetEvent(run.server.finishEvent);
+  if (run.server.replyEvent) SetEvent(run.server.replyEvent);
   Sleep(50);
 
   // Then the serving loop comes round to the pending request.
   fetchCount = 0;
-  ServeFrameRequest(run.objects, kWidth, kHeight, &FetchDemoFrame);
+  ServeFrameRequest(run.server, &FetchTestFrame);
   ASSERT_TRUE(Join(client));
-  int32_t found = -2;
-  EXPECT_TRUE(IsDemoFrame(request.image.data(), 3, kWidth, kHeight, &found))
-      << "received frame " << found;
+  EXPECT_TRUE(request.exact()) << "received frame "
+                               << FoundTestFrame(kProject, request.image.data());
   EXPECT_EQ(fetchCount, 1);
 }
 
@@ -113,7 +120,7 @@ struct GuardedServer {
   }
   static DWORD WINAPI Loop(LPVOID self) {
     auto *server = static_cast<GuardedServer *>(self);
-    while (!server->stop) ServeFrameRequest(server->run.objects, kWidth, kHeight, &FetchDemoFrame);
+    while (!server->stop) ServeFrameRequest(server->run.server, &FetchTestFrame);
     return 0;
   }
 };
@@ -121,7 +128,7 @@ struct GuardedServer {
 struct UnanswerableCase {
   const char *name;
   int32_t frame;
-  int32_t bytes;
+  int32_t width, height;
 };
 
 TEST(ExchangeGuard, RequestsTheRunCannotAnswerReachNoHostAndLeaveTheBuffer) {
@@ -129,22 +136,24 @@ TEST(ExchangeGuard, RequestsTheRunCannotAnswerReachNoHostAndLeaveTheBuffer) {
   ASSERT_TRUE(run.complete());
   GuardedServer server(run);
   const UnanswerableCase cases[] = {
-      {"frame past the end", kFrames, FrameImageSize(kWidth, kHeight)},
-      {"negative frame", -1, FrameImageSize(kWidth, kHeight)},
-      {"smaller frame size", 2, FrameImageSize(kWidth / 2, kHeight)},
-      {"larger frame size", 2, FrameImageSize(kWidth, kHeight) + 4},
+      {"frame past the end", kFrames, kWidth, kHeight},
+      {"negative frame", -1, kWidth, kHeight},
+      {"narrower frames", 2, kWidth / 2, kHeight},
+      {"taller frames", 2, kWidth, kHeight + 1},
+      // The same byte count: only the shape tells it from the run's frames.
+      {"transposed frames", 2, kHeight, kWidth},
   };
   for (const UnanswerableCase &c : cases) {
     SCOPED_TRACE(c.name);
     fetchCount = 0;
-    ClientRequest request{c.frame, c.bytes};
+    ClientRequest request{c.frame, c.width, c.height};
     ASSERT_TRUE(Join(Start(&request)));
     EXPECT_TRUE(request.unchanged());
     EXPECT_EQ(fetchCount, 0);
   }
   ClientRequest answerable{kFrames - 1};
   ASSERT_TRUE(Join(Start(&answerable)));
-  EXPECT_TRUE(IsDemoFrame(answerable.image.data(), kFrames - 1, kWidth, kHeight));
+  EXPECT_TRUE(answerable.exact());
 }
 
 DWORD WINAPI TakeMutexAndEnd(LPVOID) {
@@ -161,7 +170,7 @@ TEST(ExchangeGuard, ClientAfterAnAbandonedMutexIsServed) {
   for (int32_t frame : {4, 5}) {
     ClientRequest request{frame};
     ASSERT_TRUE(Join(Start(&request)));
-    EXPECT_TRUE(IsDemoFrame(request.image.data(), frame, kWidth, kHeight)) << frame;
+    EXPECT_TRUE(request.exact()) << frame;
   }
 }
 
@@ -169,12 +178,12 @@ TEST(ExchangeGuard, SerialNumbersGoRoundTheirRange) {
   GuardedRun run;
   ASSERT_TRUE(run.complete());
   GuardedServer server(run);
-  for (LONG last : {LONG(0x7FFFFFFF), LONG(-1)}) {
-    InterlockedExchange(&run.guard->replySerial, last);
-    InterlockedExchange(&run.guard->requestSerial, last);
+  for (int32_t last : {int32_t(0x7FFFFFFF), int32_t(-1)}) {
+    kernel::Store(&run.guard->replySerial, last);
+    kernel::Store(&run.guard->requestSerial, last);
     ClientRequest request{6};
     ASSERT_TRUE(Join(Start(&request)));
-    EXPECT_TRUE(IsDemoFrame(request.image.data(), 6, kWidth, kHeight)) << "after " << last;
+    EXPECT_TRUE(request.exact()) << "after " << last;
     EXPECT_EQ(run.guard->replySerial, NextSerial(last));
   }
 }
@@ -192,14 +201,16 @@ TEST(ExchangeGuard, RequestPendingAcrossARunBoundaryIsAnsweredByTheNextRun) {
   // when the next run starts.
   GuardedRun run;
   ASSERT_TRUE(run.complete());
-  InterlockedExchange(&run.guard->serving, kServingUnstamped);
+  kernel::Store(&run.guard->serving, kServingUnstamped);
   ChildProcess client(ProgramCommand("exchange_peer.exe") + " replies " + std::to_string(kWidth) +
                           " " + std::to_string(kHeight) + " 7",
                       true);
   ASSERT_TRUE(RequestPending(run.guard, ScaledWait(30000))) << client.output();
-  InterlockedExchange(&run.guard->serving, kNotServing);
+  kernel::Store(&run.guard->serving, kNotServing);
 
-  StartGuardedRun(run.guard, FrameImageSize(kWidth, kHeight), kFrames, 0, run.objects.finishEvent);
+  // The next run starts on the same objects; starting withdraws the pending
+  // request and wakes its client, which asks the new run.
+  StartServing(run.server, kernel::CurrentProcess());
   GuardedServer server(run);
   ASSERT_TRUE(client.wait(ScaledWait(30000)));
   EXPECT_EQ(client.exitCode(), 0u) << client.output();
@@ -209,11 +220,11 @@ TEST(ExchangeGuard, RequestPendingAcrossARunBoundaryIsAnsweredByTheNextRun) {
 TEST(ExchangeGuard, EndedRunIsNotAskedAtAll) {
   GuardedRun run;
   ASSERT_TRUE(run.complete());
-  EndGuardedRun(run.guard, run.objects.finishEvent);
+  StopServing(run.server);
   ClientRequest request{1};
   ASSERT_TRUE(Join(Start(&request)));
   EXPECT_TRUE(request.unchanged());
-  EXPECT_NE(WaitForSingleObject(run.objects.commandEvent, 0), DWORD(WAIT_OBJECT_0))
+  EXPECT_NE(WaitForSingleObject(run.server.commandEvent, 0), DWORD(WAIT_OBJECT_0))
       << "a request was made to a run that has ended";
 }
 

@@ -1,8 +1,32 @@
 #include "scoped_exchange.h"
 
-ExchangeObjects CreateServerObjects(int32_t width, int32_t height, ExchangeGuarding guarding,
-                                    int32_t frameCount) {
-  ExchangeObjects objects;
-  CreateExchangeObjects(&objects, width, height, frameCount, guarding);
-  return objects;
+TestProject ServedProject(int32_t width, int32_t height, int32_t frameCount) {
+  TestProject project;
+  project.id = kServedProjectId;
+  project.width = width;
+  project.height = height;
+  project.frameCount = frameCount;
+  return project;
+}
+
+RunShape ShapeOf(const TestProject &project) {
+  RunShape shape;
+  shape.width = project.width;
+  shape.height = project.height;
+  shape.frameCount = project.frameCount;
+  shape.rate = project.rate;
+  shape.scale = project.scale;
+  return shape;
+}
+
+FrameRequest RequestOf(int32_t frame, int32_t width, int32_t height) {
+  FrameRequest request;
+  request.frame = frame;
+  request.stream.width = width;
+  request.stream.height = height;
+  return request;
+}
+
+const char *GuardingName(ExchangeGuarding guarding) {
+  return guarding == ExchangeGuarding::kGuarded ? "guarded" : "plain";
 }

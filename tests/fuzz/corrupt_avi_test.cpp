@@ -10,9 +10,9 @@
 
 #include "codec_fixture.h"
 #include "corrupt_avi_file.h"
-#include "demo_project.h"
 #include "fuzz_crash_report.h"
 #include "fuzz_plugin_run.h"
+#include "test_host.h"
 #include "test_support.h"
 
 namespace {
@@ -91,7 +91,7 @@ void PrintTo(const DamageCase &c, std::ostream *out) {
 }
 
 // Reads the damaged file of case `c` while somebody serves its frames.
-void ReadDamagedFile(const DamageCase &c, const TempFolder &folder) {
+void ReadDamagedFile(const DamageCase &c, const TempFolder &folder, const TestProject &served) {
   char description[160];
   std::snprintf(description, sizeof description, "reading the token file \"%s\"", c.name);
   SetCurrentCase(description);
@@ -139,15 +139,15 @@ void ReadDamagedFile(const DamageCase &c, const TempFolder &folder) {
     ++delivered;
     if (!inFile) continue;  // what a reader makes of a position beyond the end is its own
     const uint8_t *image = reinterpret_cast<const uint8_t *>(packed) + packed->biSize;
-    int32_t found = -2;
     if (!hasToken) {
       // No frame is right here; showing another one as this one is wrong.
       for (int32_t t = 0; t < kFrames; ++t)
-        EXPECT_FALSE(IsDemoFrame(image, t, kWidth, kHeight))
+        EXPECT_FALSE(IsTestFrame(served, t, image))
             << "frame " << p << ", whose chunk holds no token, showed frame " << t;
     } else {
-      EXPECT_TRUE(IsDemoFrame(image, token, kWidth, kHeight, &found))
-          << "frame " << p << " holds token " << token << " but showed frame " << found;
+      EXPECT_TRUE(IsTestFrame(served, token, image))
+          << "frame " << p << " holds token " << token << " but showed frame "
+          << FoundTestFrame(served, image);
     }
   }
   std::printf("%s: length %ld, %d images, %d reads without image\n", c.name, long(length),
@@ -160,8 +160,8 @@ void ReadDamagedFile(const DamageCase &c, const TempFolder &folder) {
   AVIStreamRelease(stream);
 }
 
-// The codec installed in this process as a function, a plain serving side
-// that renders whatever frame it is asked for.
+// The codec installed in this process as a function, a serving side that
+// renders any frame of a long project it is asked for.
 class DamagedTokenFile : public testing::TestWithParam<DamageCase> {
  protected:
   void SetUp() override {
@@ -181,7 +181,7 @@ TEST_P(DamagedTokenFile, DecodesOnlyRightImages) {
   TempFolder folder;
   ServingRun run(kWidth, kHeight);
   ASSERT_TRUE(run.ok());
-  ReadDamagedFile(GetParam(), folder);
+  ReadDamagedFile(GetParam(), folder, run.project());
 }
 
 // The real plug-in serving, with its own registration of the codec and its
@@ -194,7 +194,7 @@ TEST_P(DamagedTokenFileWhileThePluginServes, DecodesOnlyRightImages) {
   ServingPlugin run(kWidth, kHeight, kFrames, folder.file("reference.avi"));
   ASSERT_TRUE(run.serving());
   AVIFileInit();
-  ReadDamagedFile(GetParam(), folder);
+  ReadDamagedFile(GetParam(), folder, TestHostProject());
   AVIFileExit();
   EXPECT_EQ(run.stop(), 1);
 }

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "demo_project.h"
 #include "fourcc.h"
 #include "frame_image.h"
 #include "fuzz_crash_report.h"
+#include "test_support.h"
 
 namespace {
 
@@ -32,12 +32,32 @@ bool Unchanged(const FencedBuffer &buffer, const std::vector<uint8_t> &before) {
   return before.empty() || std::memcmp(buffer.data(), before.data(), before.size()) == 0;
 }
 
+// The image size a format describes at its own bit count: what a caller that
+// states no size holds for it (rows of whole 4-byte words, top-down or not).
+// False when the format describes no image size at all.
+bool OwnImageBytes(const BITMAPINFOHEADER &format, size_t *bytes) {
+  if (format.biWidth < 0 || format.biBitCount == 0 || format.biHeight == INT32_MIN) return false;
+  const uint64_t stride = (uint64_t(format.biWidth) * format.biBitCount + 31) / 32 * 4;
+  const uint64_t rows = uint64_t(format.biHeight < 0 ? -int64_t(format.biHeight) : format.biHeight);
+  if (rows && stride > UINT32_MAX / rows) return false;
+  *bytes = size_t(stride * rows);
+  return true;
+}
+
+// An RGB output of a depth the codec does not make (it makes 24 and 32
+// bits): refused whatever else the call holds, with nothing written.
+bool OtherDepth(const FuzzFormat &format) {
+  return format.present && format.header.biCompression == BI_RGB &&
+         format.header.biBitCount != 24 && format.header.biBitCount != 32;
+}
+
 }  // namespace
 
 DriverSweep::DriverSweep(DRIVERPROC proc, uint32_t seed, std::vector<DWORD_PTR> unconnected,
-                         std::vector<DWORD_PTR> connected)
+                         std::vector<DWORD_PTR> connected, const TestProject &served)
     : proc_(proc),
       seed_(seed),
+      served_(served),
       random_(seed),
       unconnected_(std::move(unconnected)),
       connected_(std::move(connected)),
@@ -169,13 +189,29 @@ DriverSweep::DecompressCase DriverSweep::drawDecompress() {
     c.out.header.biWidth = c.in.header.biWidth;
     c.out.header.biHeight = c.in.header.biHeight;
   }
-  int32_t frameBytes = 0;
-  const bool sane =
-      FrameImageSizeChecked(c.out.header.biWidth, c.out.header.biHeight, &frameBytes) &&
-      size_t(frameBytes) <= kMaxOutputBytes;
+  // A caller that wants 8, 16 or 32-bit RGB of a frame the run has and states
+  // no size: its buffer is sized for its own depth, smaller than a 24-bit
+  // image at 8 and 16 bits (refused), larger at 32 (made, into exactly its
+  // own bytes).
+  const bool otherDepthAsked = random_.percent(8);
+  if (otherDepthAsked) {
+    c.out.header.biCompression = BI_RGB;
+    c.out.header.biBitCount = random_.pick<WORD>({8, 16, 32});
+    c.out.header.biWidth = c.in.header.biWidth = kRegionWidth;
+    c.out.header.biHeight = c.in.header.biHeight = kRegionHeight;
+  }
+  // Every size below is the format's own: its bit count, width and height.
+  // A compressed output (pass-through) describes no image size: its size is
+  // the input's.
+  size_t frameBytes = 0;
+  const bool validSize =
+      c.out.header.biCompression == BI_RGB && OwnImageBytes(c.out.header, &frameBytes);
+  const bool sane = validSize && frameBytes <= kMaxOutputBytes;
   const uint32_t sizeRoll = random_.below(100);
-  if (sane && sizeRoll < 50)
-    c.outBytes = size_t(frameBytes);
+  if (otherDepthAsked)
+    c.outBytes = 0;
+  else if (sane && sizeRoll < 50)
+    c.outBytes = frameBytes;
   else if (sane && frameBytes > 0 && sizeRoll < 80)
     c.outBytes = random_.below(uint32_t(frameBytes));  // smaller than the image
   else
@@ -183,10 +219,7 @@ DriverSweep::DecompressCase DriverSweep::drawDecompress() {
   // Stating no size vouches for a buffer of the format's image size, which the
   // codec may fill (with black, when the frame cannot be had). A caller with
   // a smaller buffer states its size.
-  const bool validSize =
-      FrameImageSizeChecked(c.out.header.biWidth, c.out.header.biHeight, &frameBytes);
-  if (c.outBytes == 0 && validSize && size_t(frameBytes) > kMaxOutputBytes)
-    c.outBytes = kMaxOutputBytes;
+  if (c.outBytes == 0 && validSize && frameBytes > kMaxOutputBytes) c.outBytes = kMaxOutputBytes;
   c.out.header.biSizeImage = DWORD(c.outBytes);
   c.outDataPresent = !random_.percent(5);
   c.outFill = uint8_t(0x80 | random_.below(0x80));
@@ -205,7 +238,9 @@ DriverSweep::DecompressCase DriverSweep::drawDecompress() {
     c.record.lpbiOutput = reinterpret_cast<BITMAPINFOHEADER *>(outFormat_.place(c.out.bytes, 0));
     WriteFormat(c.out, outFormat_.data());
   }
-  c.outTrue = c.outBytes ? c.outBytes : kMaxOutputBytes;
+  // Without a stated size the buffer is the one the format describes; a
+  // format that describes none gets the largest.
+  c.outTrue = c.outBytes ? c.outBytes : validSize ? frameBytes : kMaxOutputBytes;
   if (c.outDataPresent) c.record.lpOutput = outData_.place(c.outTrue, c.outFill);
   if (c.recordPresent) record_.placeCopy(&c.record, sizeof c.record);
 
@@ -233,6 +268,7 @@ DriverSweep::DecompressCase DriverSweep::drawDecompress() {
 // format only biSizeImage may change, and only when the call succeeds.
 void DriverSweep::checkDecompressArguments(const DecompressCase &c, LRESULT result) {
   if (result > 0) fail("ICM_DECOMPRESS answered a positive code");
+  if (OtherDepth(c.out) && result == ICERR_OK) fail("an output of another bit count was decoded");
   for (const FencedBuffer *buffer : {&record_, &inFormat_, &outFormat_, &inData_, &outData_})
     if (!buffer->frontIntact()) fail("a write landed in front of a buffer");
   if (!Unchanged(record_, c.recordBefore)) fail("the ICDECOMPRESS record was written");
@@ -258,6 +294,10 @@ void DriverSweep::checkDecompressOutput(const DecompressCase &c, LRESULT result)
       lastChanged = i;
     }
   if (firstChanged == c.outTrue) return;  // untouched
+  if (OtherDepth(c.out)) {
+    fail("an output of another bit count was written");
+    return;
+  }
   if (c.out.header.biCompression != BI_RGB) {
     // Pass-through: only the input's own bytes, each in its place.
     if (!c.inDataPresent || lastChanged >= c.inBytes)
@@ -270,13 +310,15 @@ void DriverSweep::checkDecompressOutput(const DecompressCase &c, LRESULT result)
     return;
   }
   if (c.id == 0) fail("driver id 0 wrote an image");
-  // A black image over exactly the output's size answers a frame that cannot
-  // be had, and always with an error: on an instance without a serving run
-  // every frame, else one that does not exist (no token in the input, one the
-  // serving run does not have, or a size other than the one it serves).
-  const int32_t imageBytes = FrameImageSize(c.out.header.biWidth, c.out.header.biHeight);
-  bool black = imageBytes > 0 && lastChanged < size_t(imageBytes);
-  for (size_t i = 0; black && i < size_t(imageBytes); ++i) black = output[i] == 0;
+  // A black image over exactly the output's size (at its own depth, 24 or 32
+  // bits) answers a frame that cannot be had, and always with an error: on an
+  // instance without a serving run every frame, else one that does not exist
+  // (no token in the input, one the serving run does not have, or a size
+  // other than the one it serves).
+  size_t imageBytes = 0;
+  if (c.out.header.biHeight <= 0 || !OwnImageBytes(c.out.header, &imageBytes)) imageBytes = 0;
+  bool black = imageBytes > 0 && lastChanged < imageBytes;
+  for (size_t i = 0; black && i < imageBytes; ++i) black = output[i] == 0;
   if (black && result == ICERR_OK) fail("a black image reported as decoded");
   if (!c.connected) {
     if (!black) fail("an instance without a serving run wrote an image");
@@ -294,12 +336,12 @@ void DriverSweep::checkDecompressOutput(const DecompressCase &c, LRESULT result)
   if (!c.inDataPresent || (c.inStated && c.inBytes < 4))
     fail("an image was fetched for an input of under 4 bytes");
   if (c.out.header.biWidth == kRegionWidth && c.out.header.biHeight == kRegionHeight &&
-      c.outTrue >= size_t(FrameImageSize(kRegionWidth, kRegionHeight))) {
-    int32_t found = -2;
-    if (!IsDemoFrame(output, c.token, kRegionWidth, kRegionHeight, &found)) {
+      imageBytes && c.outTrue >= imageBytes) {
+    const std::vector<uint8_t> expected = TestFrameAsRgb(served_, c.token, c.out.header.biBitCount);
+    if (expected.size() != imageBytes || std::memcmp(output, expected.data(), imageBytes) != 0) {
       char text[96];
-      std::snprintf(text, sizeof text, "wrong image: frame %ld arrived for token %ld", long(found),
-                    long(c.token));
+      std::snprintf(text, sizeof text, "wrong image: frame %ld arrived for token %ld",
+                    long(FoundTestFrame(served_, output, kServedFrames)), long(c.token));
       fail(text);
     }
     ++fetchesAnswered_;

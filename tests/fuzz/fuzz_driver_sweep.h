@@ -12,14 +12,16 @@
 
 #include "fuzz_fenced_buffer.h"
 #include "fuzz_random.h"
+#include "test_frames.h"
 
 class DriverSweep {
  public:
   // `unconnected`, `connected`: instances opened before and while a run serves
-  // the region of kRegionWidth x kRegionHeight. The sweep may close connected
-  // ones and open new ones; closeAll() ends them all.
+  // `served`, a project of kRegionWidth x kRegionHeight and kServedFrames
+  // frames. The sweep may close connected ones and open new ones; closeAll()
+  // ends them all.
   DriverSweep(DRIVERPROC proc, uint32_t seed, std::vector<DWORD_PTR> unconnected,
-              std::vector<DWORD_PTR> connected);
+              std::vector<DWORD_PTR> connected, const TestProject &served);
   ~DriverSweep();
 
   // Runs `iterations` calls; stops early after a number of failures.
@@ -49,6 +51,7 @@ class DriverSweep {
 
   DRIVERPROC proc_;
   uint32_t seed_;
+  TestProject served_;
   FuzzRandom random_;
   std::vector<DWORD_PTR> unconnected_, connected_;
   FencedBuffer record_, inFormat_, outFormat_, inData_, outData_, info_, open_, state_;

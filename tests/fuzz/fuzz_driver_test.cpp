@@ -38,12 +38,12 @@ TEST(DriverSweep, SurvivesRandomMessagesAndArguments) {
   // Unconnected instances first: they open while nothing serves.
   std::vector<DWORD_PTR> unconnected = OpenInstances(proc);
   ASSERT_EQ(unconnected.size(), size_t(kInstancesOfEachKind));
-  ServingRun run(kRegionWidth, kRegionHeight);
+  ServingRun run(kRegionWidth, kRegionHeight, ExchangeGuarding::kGuarded, kServedFrames);
   ASSERT_TRUE(run.ok());
   std::vector<DWORD_PTR> connected = OpenInstances(proc);
   ASSERT_EQ(connected.size(), size_t(kInstancesOfEachKind));
 
-  DriverSweep sweep(proc, seed, std::move(unconnected), std::move(connected));
+  DriverSweep sweep(proc, seed, std::move(unconnected), std::move(connected), run.project());
   sweep.run(kIterations);
   sweep.closeAll();
   std::printf("frames fetched and checked: %d; frames the serving side was asked for: %u\n",
@@ -66,7 +66,7 @@ TEST(DriverSweep, SurvivesRandomMessagesWhileThePluginServes) {
   ServingPlugin run(kRegionWidth, kRegionHeight, kServedFrames, folder.file("served.avi"));
   const bool serving = run.serving();
   if (serving) {
-    DriverSweep sweep(proc, seed, std::move(unconnected), OpenInstances(proc));
+    DriverSweep sweep(proc, seed, std::move(unconnected), OpenInstances(proc), TestHostProject());
     sweep.run(kIterations);
     sweep.closeAll();
     std::printf("frames fetched and checked: %d; frames the host was asked for: %u\n",

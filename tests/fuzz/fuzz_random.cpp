@@ -97,17 +97,23 @@ LRESULT ExpectedFormatCheck(const BITMAPINFOHEADER *input, const BITMAPINFOHEADE
                             bool outputRequired) {
   if (!input || input->biCompression != kFourCCZvnr) return ICERR_BADFORMAT;
   if (!output) return outputRequired ? ICERR_BADFORMAT : ICERR_OK;
-  if (output->biCompression != BI_RGB && output->biCompression != kFourCCZvnr)
-    return ICERR_BADFORMAT;
-  if (output->biBitCount != 24) return ICERR_BADFORMAT;
   if (output->biWidth != input->biWidth || output->biHeight != input->biHeight)
     return ICERR_BADFORMAT;
-  // A stated size is a buffer; one below the padded 24-bit image cannot be filled.
-  if (output->biCompression != BI_RGB || output->biSizeImage == 0) return ICERR_OK;
-  if (output->biWidth < 0 || output->biHeight < 0) return ICERR_OK;  // no size to hold
-  const int64_t row = (int64_t(output->biWidth) * 3 + 3) / 4 * 4;
-  if (output->biHeight != 0 && row > INT32_MAX / output->biHeight) return ICERR_OK;
-  if (output->biSizeImage < row * output->biHeight) return ICERR_BADFORMAT;
+  // The tokens themselves, at any size.
+  if (output->biCompression == kFourCCZvnr)
+    return output->biBitCount == 24 ? ICERR_OK : ICERR_BADFORMAT;
+  // Of the sweep's compressions only RGB of 24 and 32 bits is made, bottom-up,
+  // of at least one pixel, and with the frame image and the output each
+  // countable in a signed 32-bit size.
+  if (output->biCompression != BI_RGB) return ICERR_BADFORMAT;
+  if (output->biBitCount != 24 && output->biBitCount != 32) return ICERR_BADFORMAT;
+  if (output->biWidth < 1 || output->biHeight < 1) return ICERR_BADFORMAT;
+  const int64_t frameImage = (int64_t(output->biWidth) * 3 + 3) / 4 * 4 * output->biHeight;
+  const int64_t bytes =
+      (int64_t(output->biWidth) * output->biBitCount / 8 + 3) / 4 * 4 * output->biHeight;
+  if (frameImage > INT32_MAX || bytes > INT32_MAX) return ICERR_BADFORMAT;
+  // A stated size is a buffer; one below the image cannot be filled.
+  if (output->biSizeImage != 0 && output->biSizeImage < bytes) return ICERR_BADFORMAT;
   return ICERR_OK;
 }
 

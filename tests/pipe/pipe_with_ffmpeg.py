@@ -22,7 +22,7 @@ WINE = os.environ.get('ZV_WINE', '/usr/lib/wine/wine64')
 ENV = None
 TIMEOUT = 120  # no single program may take longer: a hang fails the test
 RATE, SCALE = 30000, 1001
-# ffmpeg's conversion that zvpipe's YUV is held against (yuv_rules.h).
+# ffmpeg's conversion that zvpipe's YUV is held against (colour/colour_rules.h).
 SWS_FLAGS = 'area+accurate_rnd+full_chroma_int'
 
 EXIT_DONE, EXIT_HOST_STOPPED, EXIT_USAGE, EXIT_NO_RUN, EXIT_OTHER_RUN, EXIT_READER_CLOSED = range(6)
@@ -311,6 +311,35 @@ class YuvFrames(unittest.TestCase):
                                                   matrix=matrix, full=full):
                                     self.check_case(host, raw, chroma, matrix, full)
 
+    def test_raw_yuv420p_and_nv12(self):
+        """Raw 4:2:0 frames hold Y4M 4:2:0's planes without its headers (Cb and Cr
+        interleaved for NV12), and match ffmpeg's own yuv420p and nv12 of the
+        same frames within 1 where the size is even."""
+        with tempfile.TemporaryDirectory() as folder:
+            for width, height, frames in ((64, 48, 10), (67, 35, 4)):
+                with Host(folder, 'rawyuv%d' % width, width, height, frames) as host:
+                    raw = demo_frames(0, frames, width, height)
+                    for matrix, full in (('601', False), ('709', True)):
+                        colour = ['--matrix', matrix, '--range', 'full' if full else 'limited',
+                                  '--quiet']
+                        y4m = run_pipe(host.avi, *colour)
+                        self.assertEqual(y4m.code, EXIT_DONE, y4m.err)
+                        planes = y4m_planes(y4m.out, width, height, '420')[1]
+                        for option, pix_fmt in (('--raw-yuv420p', 'yuv420p'),
+                                                ('--raw-nv12', 'nv12')):
+                            with self.subTest(size=(width, height), option=option, matrix=matrix,
+                                              full=full):
+                                run = run_pipe(host.avi, option, *colour)
+                                self.assertEqual(run.code, EXIT_DONE, run.err)
+                                expected = b''.join(
+                                    y + (cb + cr if pix_fmt == 'yuv420p' else
+                                         bytes(b for pair in zip(cb, cr) for b in pair))
+                                    for y, cb, cr in planes)
+                                self.assertTrue(run.out == expected, 'not the Y4M planes')
+                                if width % 2 == 0 and height % 2 == 0:
+                                    self.compare(run.out, ffmpeg_yuv(raw, width, height, pix_fmt,
+                                                                     matrix, full), option)
+
     def test_auto_matrix_is_709_from_720_lines(self):
         with tempfile.TemporaryDirectory() as folder:
             for height, matrix, other in ((720, '709', '601'), (719, '601', '709')):
@@ -436,8 +465,10 @@ class Refusals(unittest.TestCase):
                 ('an unknown option', avi, ['--fast'], "unknown option '--fast'"),
                 ('chroma 411', avi, ['--chroma', '411'], '--chroma wants one of 420, 422, 444'),
                 ('a range that is no range', avi, ['--range=tv'], '--range wants one of'),
-                ('a matrix with raw output', avi, ['--raw-rgb24', '--matrix', '709'],
-                 '--matrix applies to --y4m only'),
+                ('a matrix with raw RGB', avi, ['--raw-rgb24', '--matrix', '709'],
+                 '--matrix applies to --y4m, --raw-yuv420p and --raw-nv12 only'),
+                ('a chroma with raw 4:2:0', avi, ['--raw-nv12', '--chroma', '444'],
+                 '--chroma applies to --y4m only'),
                 ('two video formats', avi, ['--y4m', '--raw-bgr24'], 'choose one of'),
                 ('a count of 0', avi, ['--count', '0'], '--count wants a whole number from 1'),
                 ('a negative start', avi, ['--start', '-1'], '--start wants a whole number'),
@@ -507,7 +538,7 @@ class RunEnds(unittest.TestCase):
             with self.subTest('a run without the guard record (an older plug-in)'):
                 # exchange_peer serves as a plug-in without the guard does.
                 peer = subprocess.Popen([WINE, os.path.join(BIN_DIR, 'exchange_peer.exe'),
-                                         'server', '64', '48', 'PipeTestReady%d' % os.getpid(),
+                                         'plain-server', '64', '48', 'PipeTestReady%d' % os.getpid(),
                                          'PipeTestStop%d' % os.getpid()],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, env=ENV)

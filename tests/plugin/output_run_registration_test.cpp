@@ -56,9 +56,11 @@ class RunRegistration : public ::testing::Test {
     lstrcpyA(codecPath, (ProgramFolder() + "\\Zelvanoor.vcm").c_str());
     lstrcpyA(otherCodecPath, kOtherCodec);
     registry.onWrite = NoteWrite;
-    run.width = 64;
-    run.height = 48;
-    run.frameCount = 10;
+    run.shape.width = 64;
+    run.shape.height = 48;
+    run.shape.frameCount = 10;
+    run.shape.rate = 25;
+    run.shape.scale = 1;
     // A 32-bit plug-in on 64-bit Windows, with the 64-bit codec beside it.
     run.codecs.other.calls = registry.calls();
     run.codecs.other.pluginBits = 32;
@@ -92,7 +94,7 @@ TEST_F(RunRegistration, RefusedEntryLeavesTheRunServingWithoutABox) {
   BoxWatcher boxes;
   ASSERT_EQ(OpenExchange(&run), 1);
   EXPECT_TRUE(CodecRegistered());
-  ExchangeObjects client = OpenExchangeObjects();
+  ExchangeClient client = OpenExchangeObjects();
   EXPECT_TRUE(client.complete()) << "a client of the run's own bitness still finds it";
   CloseExchangeObjects(&client);
   CloseExchange(&run);

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "box_watcher.h"
-#include "demo_project.h"
-#include "exchange.h"
+#include "exchange_objects.h"
 #include "fourcc.h"
 #include "plugin_module.h"
 #include "scoped_exchange.h"
@@ -101,15 +100,14 @@ constexpr int32_t kServeWidth = 48, kServeHeight = 20;
 
 DWORD WINAPI RequestFramesWhenServing(LPVOID) {
   if (WaitForSingleObject(TestHostServingEvent(), 30000) == WAIT_OBJECT_0) {
-    ScopedExchangeObjects client(OpenExchangeObjects());
-    std::vector<uint8_t> image(size_t(FrameImageSize(kServeWidth, kServeHeight)));
+    ScopedClient client;
+    const TestProject &served = TestHostProject();
+    std::vector<uint8_t> image(size_t(TestFrameBytes(served)));
     for (int32_t frame : clientResult.asked) {
-      uint8_t token[4];
-      WriteFrameToken(token, frame);
       std::memset(image.data(), 0xA5, image.size());
-      if (client.objects.complete())
-        RequestFrame(client.objects, token, image.data(), int32_t(image.size()));
-      clientResult.exact.push_back(IsDemoFrame(image.data(), frame, kServeWidth, kServeHeight));
+      if (client.client.complete())
+        RequestFrameCopy(client.client, RequestOf(frame, kServeWidth, kServeHeight), image.data());
+      clientResult.exact.push_back(IsTestFrame(served, frame, image.data()));
       clientResult.lastUnchanged =
           std::all_of(image.begin(), image.end(), [](uint8_t b) { return b == 0xA5; });
     }

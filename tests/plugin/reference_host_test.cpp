@@ -165,7 +165,7 @@ TEST(ReferenceHost, ServesItsProjectToAnotherProcess) {
     EXPECT_TRUE(serving) << host.output();
     if (serving) {
       EXPECT_TRUE(CodecRegistered());
-      ChildProcess client(ProgramCommand("exchange_peer.exe") + " client " + c.clientArguments,
+      ChildProcess client(ProgramCommand("exchange_peer.exe") + " demo-client " + c.clientArguments,
                           true);
       ASSERT_TRUE(client.wait(kProcessBound));
       EXPECT_EQ(Printed(client), c.clientReport);
@@ -242,7 +242,7 @@ TEST(ReferenceHost, SecondHostLeavesTheServingRunAlone) {
 
   // The first run still serves its own frames at its own size.
   EXPECT_TRUE(CodecRegistered());
-  ChildProcess client(ProgramCommand("exchange_peer.exe") + " client 64 36 3,19", true);
+  ChildProcess client(ProgramCommand("exchange_peer.exe") + " demo-client 64 36 3,19", true);
   ASSERT_TRUE(client.wait(kProcessBound));
   EXPECT_EQ(Printed(client), "frame 3: exact\nframe 19: exact\n");
 

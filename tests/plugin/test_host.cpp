@@ -7,8 +7,7 @@ namespace {
 
 TestHostLog hostLog;
 AbortAnswer abortAnswer;
-int32_t frameWidth;
-int32_t frameHeight;
+TestProject project;
 int32_t frameTotal;
 bool serving;
 std::string path;
@@ -18,7 +17,7 @@ HANDLE servingEvent;
 
 void *__cdecl FetchVideo(int32_t frame) {
   hostLog.fetchedFrames.push_back(frame);
-  RenderDemoFrame(frame, frameWidth, frameHeight, image.data());
+  RenderTestFrame(project, frame, image.data());
   return image.data();
 }
 
@@ -52,8 +51,12 @@ OutputInfo TestHostInfo(int32_t width, int32_t height, int32_t frameCount, int32
                         const std::string &outputPath, AbortAnswer answer) {
   hostLog = TestHostLog();
   abortAnswer = answer;
-  frameWidth = width;
-  frameHeight = height;
+  project = TestProject();
+  project.width = width;
+  project.height = height;
+  project.frameCount = frameCount;
+  project.rate = 30000;
+  project.scale = 1001;
   frameTotal = frameCount;
   serving = false;
   path = outputPath;
@@ -67,8 +70,8 @@ OutputInfo TestHostInfo(int32_t width, int32_t height, int32_t frameCount, int32
   info.flags = flags;
   info.width = width;
   info.height = height;
-  info.rate = 30000;
-  info.scale = 1001;
+  info.rate = project.rate;
+  info.scale = project.scale;
   info.frameCount = frameCount;
   info.audioSampleRate = 48000;
   info.audioChannels = 2;
@@ -84,6 +87,10 @@ OutputInfo TestHostInfo(int32_t width, int32_t height, int32_t frameCount, int32
 
 const TestHostLog &TestHostRecord() {
   return hostLog;
+}
+
+const TestProject &TestHostProject() {
+  return project;
 }
 
 HANDLE TestHostServingEvent() {

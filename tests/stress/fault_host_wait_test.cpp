@@ -82,8 +82,8 @@ struct HostWaitCase {
 // Polls the guard until the request for `frame` is pending: the host, which
 // picks a request up within one turn, renders it.
 bool WaitForPendingRequest(int frame, DWORD milliseconds) {
-  ExchangeObjects objects = OpenExchangeObjects();
-  const ExchangeGuard *guard = UsableGuard(objects.guard);
+  ExchangeClient objects = OpenExchangeObjects();
+  const ExchangeGuard *guard = UsableGuard(objects.guardView);
   bool pending = false;
   for (const DWORD start = GetTickCount(); guard && GetTickCount() - start < milliseconds;
        Sleep(5)) {

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "exchange.h"
+#include "exchange_objects.h"
+#include "scoped_exchange.h"
 #include "serving_host.h"
 #include "stress_launch.h"
 #include "test_support.h"
@@ -19,11 +20,12 @@ constexpr int kFaultWidth = 64, kFaultHeight = 48;
 // reference AVI as `file` in `folder`.
 inline std::unique_ptr<ServingHost> StartHost(const TempFolder &folder, const char *file,
                                               int frames, const std::string &extraArguments = "") {
-  ServedProject project;
+  HostProject project;
   project.avi = folder.file(file);
   project.width = kFaultWidth;
   project.height = kFaultHeight;
   project.frames = frames;
+  project.testFrames = kServedProjectId;
   project.extraArguments = extraArguments;
   return std::make_unique<ServingHost>(project);
 }

@@ -42,7 +42,7 @@ void ExpectBackWhereItStarted(const char *what, const ResourceFigures &before,
 }
 
 // One connected instance's life: opened, one frame decoded, closed.
-bool CodecCycleThroughExport(DRIVERPROC proc, int32_t frame) {
+bool CodecCycleThroughExport(DRIVERPROC proc, const ServingRun &run, int32_t frame) {
   ICOPEN open = {};
   open.dwSize = sizeof open;
   open.fccType = ICTYPE_VIDEO;
@@ -61,7 +61,7 @@ bool CodecCycleThroughExport(DRIVERPROC proc, int32_t frame) {
   d.lpOutput = image.data();
   const LRESULT result = proc(id, nullptr, ICM_DECOMPRESS, LPARAM(&d), sizeof d);
   const bool closed = proc(id, nullptr, DRV_CLOSE, 0, 0) == 1;
-  return result == ICERR_OK && closed && IsDemoFrame(image.data(), frame, kWidth, kHeight);
+  return result == ICERR_OK && closed && run.holds(frame, image.data());
 }
 
 TEST(LongUse, CodecOpensAndClosesThroughItsExport) {
@@ -69,10 +69,10 @@ TEST(LongUse, CodecOpensAndClosesThroughItsExport) {
   ASSERT_NE(proc, nullptr);
   ServingRun run(kWidth, kHeight);
   ASSERT_TRUE(run.ok());
-  for (int i = 0; i < 20; ++i) ASSERT_TRUE(CodecCycleThroughExport(proc, i % 7));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(CodecCycleThroughExport(proc, run, i % 7));
   const ResourceFigures before = MeasureResources();
   int good = 0;
-  for (int i = 0; i < kCodecCycles; ++i) good += CodecCycleThroughExport(proc, i % 7);
+  for (int i = 0; i < kCodecCycles; ++i) good += CodecCycleThroughExport(proc, run, i % 7);
   const ResourceFigures after = MeasureResources();
   EXPECT_EQ(good, kCodecCycles);
   ExpectBackWhereItStarted("1000 x DRV_OPEN, ICM_DECOMPRESS, DRV_CLOSE", before, after);

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "exchange.h"
+#include "exchange_objects.h"
 #include "stress_options.h"
 #include "stress_report.h"
 #include "stress_source.h"

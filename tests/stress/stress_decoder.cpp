@@ -13,7 +13,12 @@ constexpr uint8_t kCanary = 0xA5;
 
 }  // namespace
 
-StressDecoder::StressDecoder(const StressSource &source) : source_(source), input_(source.input) {
+StressDecoder::StressDecoder(const StressSource &source, int32_t testFrames)
+    : source_(source), input_(source.input) {
+  project_.id = testFrames;
+  project_.width = input_.biWidth;
+  project_.height = input_.biHeight;
+  project_.frameCount = int32_t(source.tokens.size());
   output_.biSize = sizeof output_;
   output_.biWidth = input_.biWidth;
   output_.biHeight = input_.biHeight;
@@ -42,8 +47,24 @@ FrameOutcome StressDecoder::decode(int32_t frame, int32_t *found) {
   const bool failed = ICDecompress(codec_, 0, &input_, &token, &output_, image_.data()) != ICERR_OK;
   const bool black = std::all_of(image_.begin(), image_.end(), [](uint8_t b) { return b == 0; });
   if (failed) return black ? FrameOutcome::NoImage : FrameOutcome::Failed;
-  *found = -1;
-  return IsDemoFrame(image_.data(), frame, output_.biWidth, output_.biHeight, found)
-             ? FrameOutcome::Served
-             : FrameOutcome::Wrong;
+  if (holds(frame)) return FrameOutcome::Served;
+  *found = which();
+  return FrameOutcome::Wrong;
+}
+
+bool StressDecoder::holds(int32_t frame) const {
+  if (project_.id) return IsTestFrame(project_, frame, image_.data());
+  return IsDemoFrame(image_.data(), frame, output_.biWidth, output_.biHeight);
+}
+
+// The frame the image shows, for the report; -1: none.
+int32_t StressDecoder::which() const {
+  if (!project_.id) {
+    int32_t found = -1;
+    IsDemoFrame(image_.data(), -1, output_.biWidth, output_.biHeight, &found);
+    return found;
+  }
+  for (int32_t frame = 0; frame < project_.frameCount; ++frame)
+    if (IsTestFrame(project_, frame, image_.data())) return frame;
+  return -1;
 }

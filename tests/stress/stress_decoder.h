@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stress_source.h"
+#include "test_frames.h"
 
 enum class FrameOutcome {
   Served,   // exactly the frame asked for
@@ -20,7 +21,9 @@ enum class FrameOutcome {
 
 class StressDecoder {
  public:
-  explicit StressDecoder(const StressSource &source);
+  // `testFrames`: 0 when the host serves the demo project, else the id of
+  // the test project whose frames it serves.
+  StressDecoder(const StressSource &source, int32_t testFrames);
   ~StressDecoder();
   StressDecoder(const StressDecoder &) = delete;
   StressDecoder &operator=(const StressDecoder &) = delete;
@@ -31,7 +34,10 @@ class StressDecoder {
   FrameOutcome decode(int32_t frame, int32_t *found);
 
  private:
+  bool holds(int32_t frame) const;
+  int32_t which() const;
   const StressSource &source_;
+  TestProject project_;  // id 0: demo frames
   HIC codec_ = nullptr;
   BITMAPINFOHEADER input_ = {};
   BITMAPINFOHEADER output_ = {};

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "scoped_exchange.h"
+
 StressClient::StressClient(const std::string &arguments)
     : arguments_(arguments), ready_("zvstress-ready") {
   process_ = std::make_unique<ChildProcess>(
-      ProgramCommand("zvstress.exe") + " " + arguments + " --ready-event " + ready_.name(), true);
+      ProgramCommand("zvstress.exe") + " " + arguments + " --test-frames " +
+          std::to_string(kServedProjectId) + " --ready-event " + ready_.name(),
+      true);
 }
 
 bool StressClient::waitReady(DWORD milliseconds) {

@@ -8,7 +8,8 @@
 const char kStressUsage[] =
     "usage: zvstress [options]\n"
     "Decodes frames of the serving run on several threads, each with its own\n"
-    "decompressor, and checks every frame against the demo project. The output\n"
+    "decompressor, and checks every frame against the demo project (or the test\n"
+    "project that --test-frames names). The output\n"
     "buffer is filled with a canary before each call: a frame not had must fail\n"
     "and leave black, and a success must deliver the frame asked for.\n"
     "\n"
@@ -28,6 +29,7 @@ const char kStressUsage[] =
     "  --no-image-event NAME   set at the first call that fails with black\n"
     "  --phase-event NAME      count frames served in calls begun after it is set\n"
     "  --served-after-phase N  a thread ends after N such frames\n"
+    "  --test-frames ID        the host serves the test frames of project ID\n"
     "  --hold-mutex            take the exchange mutex, set the ready event, and\n"
     "                          keep the mutex until killed\n"
     "\n"
@@ -114,6 +116,8 @@ bool ParseStressOptions(int argc, const char *const *argv, StressOptions *option
       ok = number(0, UINT32_MAX, &options->seed);
     else if (arg == "--call-bound-ms")
       ok = number(0, 3600000, &options->callBoundMs);
+    else if (arg == "--test-frames")
+      ok = number(1, INT32_MAX, &options->testFrames);
     else if (arg == "--served-after-phase")
       ok = number(1, 1000000, &options->servedAfterPhase);
     else {

@@ -23,6 +23,7 @@ struct StressOptions {
   std::string phaseEvent;        // frames served in calls begun after it is set are counted
   int32_t servedAfterPhase = 0;  // a thread ends after this many such frames
   bool holdMutex = false;        // take the exchange mutex and keep it until killed
+  int32_t testFrames = 0;        // 0: demo frames are served; else the test project's id
   bool help = false;
 };
 

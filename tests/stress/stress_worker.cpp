@@ -121,7 +121,7 @@ DWORD WINAPI ThreadMain(void *parameter) {
   Thread &thread = *static_cast<Thread *>(parameter);
   Shared &shared = *thread.shared;
   {
-    StressDecoder decoder(*shared.source);
+    StressDecoder decoder(*shared.source, shared.options->testFrames);
     thread.result.opened = decoder.opened();
     if (InterlockedIncrement(&shared.arrived) == shared.options->threads)
       SetEvent(shared.allArrived);

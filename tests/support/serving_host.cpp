@@ -2,9 +2,21 @@
 
 #include <cstdio>
 
+#include "demo_project.h"
 #include "time_scale.h"
 
-ServingHost::ServingHost(const ServedProject &project)
+TestProject ServedTestProject(const HostProject &project) {
+  TestProject test;
+  test.id = project.testFrames;
+  test.width = project.width;
+  test.height = project.height;
+  test.frameCount = project.frames;
+  test.rate = kDemoProject.rate;
+  test.scale = kDemoProject.scale;
+  return test;
+}
+
+ServingHost::ServingHost(const HostProject &project)
     : avi_(project.avi), readyEvent_("zvhost-ready") {
   char shape[96];
   std::snprintf(shape, sizeof shape, " --width %d --height %d --frames %d", project.width,
@@ -12,6 +24,7 @@ ServingHost::ServingHost(const ServedProject &project)
   std::string command = ProgramCommand("zvhost.exe") + " --output \"" + project.avi + "\"" + shape +
                         (project.audio ? "" : " --no-audio") + " --ready-event " +
                         readyEvent_.name();
+  if (project.testFrames) command += " --test-frames " + std::to_string(project.testFrames);
   if (project.stopEvent) {
     stopEvent_ = std::make_unique<NamedEvent>("zvhost-stop");
     command += " --stop-event " + stopEvent_->name();

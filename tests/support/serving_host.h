@@ -1,21 +1,24 @@
 #pragma once
-// The reference host (zvhost.exe) serving the demo project in a process of its
-// own, as the tests and the benchmark start it: made ready through a named
-// event, ended through another or by itself after --serve-seconds.
+// The reference host (zvhost.exe) serving the demo project, or test frames
+// whose first bytes never spell their own number, in a process of its own, as
+// the tests and the benchmark start it: made ready through a named event,
+// ended through another or by itself after --serve-seconds.
 #include <windows.h>
 
 #include <memory>
 #include <string>
 
+#include "test_frames.h"
 #include "test_support.h"
 
 // What zvhost is asked to serve, and how its run ends.
-struct ServedProject {
+struct HostProject {
   std::string avi;  // where the reference AVI goes
   int width = 64;
   int height = 48;
   int frames = 60;
   bool audio = false;
+  int testFrames = 0;  // 0: the demo project's frames; else those of this test project
   // Passed to zvhost as they are, e.g. "--slow-fetch-ms 2500".
   std::string extraArguments;
   // Without a stop event the host's abort callback costs nothing, as a
@@ -23,9 +26,13 @@ struct ServedProject {
   bool stopEvent = true;
 };
 
+// The test project whose frames a host serving `project` renders (with the
+// host's default rate, which the frames do not depend on).
+TestProject ServedTestProject(const HostProject &project);
+
 class ServingHost {
  public:
-  explicit ServingHost(const ServedProject &project);
+  explicit ServingHost(const HostProject &project);
   ~ServingHost();  // ends the run; kills the host if it does not end
   ServingHost(const ServingHost &) = delete;
   ServingHost &operator=(const ServingHost &) = delete;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frame_image.h"
 #include "time_scale.h"
 
 namespace {
@@ -226,4 +227,24 @@ bool RunProgram(const std::string &commandLine, DWORD milliseconds, DWORD *exitC
   *output = program.output();
   *exitCode = program.exitCode();
   return ended;
+}
+
+int32_t FoundTestFrame(const TestProject &project, const uint8_t *image, int32_t searchLimit) {
+  for (int32_t frame = 0; frame < searchLimit; ++frame)
+    if (IsTestFrame(project, frame, image)) return frame;
+  return -1;
+}
+
+std::vector<uint8_t> TestFrameAsRgb(const TestProject &project, int32_t frame, int bitCount) {
+  std::vector<uint8_t> image(size_t(TestFrameBytes(project)));
+  RenderTestFrame(project, frame, image.data());
+  if (bitCount == 24) return image;
+  if (bitCount != 32) return {};
+  const size_t stride = size_t(FrameRowSize(project.width));
+  std::vector<uint8_t> wide(size_t(project.width) * 4 * size_t(project.height), 0);
+  for (size_t y = 0; y < size_t(project.height); ++y)
+    for (size_t x = 0; x < size_t(project.width); ++x)
+      for (size_t c = 0; c < 3; ++c)
+        wide[(y * size_t(project.width) + x) * 4 + c] = image[y * stride + x * 3 + c];
+  return wide;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test_frames.h"
+
 // Deletes a leftover vidc.ZVNR registration of the prefix, if any.
 void RemoveStaleCodecRegistration();
 
@@ -103,3 +105,13 @@ class NamedEvent {
 // false when it did not end within `milliseconds` (it is killed then).
 bool RunProgram(const std::string &commandLine, DWORD milliseconds, DWORD *exitCode,
                 std::string *output);
+
+// Which frame of `project` below `searchLimit` the image holds, for messages;
+// -1 when none does.
+int32_t FoundTestFrame(const TestProject &project, const uint8_t *image,
+                       int32_t searchLimit = 1000);
+
+// Frame `frame` of `project` as an RGB output of `bitCount` bits (24: the frame
+// image itself; 32: B, G, R, 0 per pixel, bottom-up, no padding); empty for
+// other depths.
+std::vector<uint8_t> TestFrameAsRgb(const TestProject &project, int32_t frame, int bitCount);

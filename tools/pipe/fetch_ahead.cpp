@@ -7,13 +7,27 @@ namespace {
 // Frames fetched ahead: one being written, one waiting, one being fetched.
 constexpr int32_t kRingSlots = 3;
 
+struct Encoding {
+  const FrameEncoder *encoder;
+  uint8_t *out;
+};
+
+void EncodeInPlace(void *context, const uint8_t *image, int32_t) {
+  const Encoding &encoding = *static_cast<const Encoding *>(context);
+  EncodeFrame(*encoding.encoder, image, encoding.out);
+}
+
 unsigned __stdcall FetchFrames(void *argument) {
   FetchAhead &fetch = *static_cast<FetchAhead *>(argument);
   const HANDLE waits[2] = {fetch.stop, fetch.freeSlots};
   for (int32_t i = 0; i < fetch.count; ++i) {
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return 0;
     const size_t slot = size_t(i % kRingSlots);
-    const bool delivered = FetchFrame(*fetch.source, fetch.tokens[i], fetch.images[slot].data());
+    Encoding encoding{fetch.encoder, fetch.images[slot].data()};
+    FrameSink sink;
+    sink.take = &EncodeInPlace;
+    sink.context = &encoding;
+    const bool delivered = FetchFrame(*fetch.source, fetch.tokens[i], sink);
     fetch.delivered[slot] = delivered;
     ReleaseSemaphore(fetch.filledSlots, 1, nullptr);
     if (!delivered) return 0;
@@ -28,13 +42,14 @@ void CloseIfSet(HANDLE *handle) {
 
 }  // namespace
 
-bool StartFetchAhead(FetchAhead *fetch, const FrameSource &source, const int32_t *tokens,
-                     int32_t count) {
+bool StartFetchAhead(FetchAhead *fetch, const FrameSource &source, const FrameEncoder &encoder,
+                     const int32_t *tokens, int32_t count) {
   fetch->source = &source;
+  fetch->encoder = &encoder;
   fetch->tokens = tokens;
   fetch->count = count;
   fetch->taken = 0;
-  fetch->images.assign(kRingSlots, std::vector<uint8_t>(size_t(source.imageBytes)));
+  fetch->images.assign(kRingSlots, std::vector<uint8_t>(size_t(encoder.frameBytes)));
   fetch->delivered.assign(kRingSlots, 0);
   fetch->freeSlots = CreateSemaphoreA(nullptr, kRingSlots, kRingSlots, nullptr);
   fetch->filledSlots = CreateSemaphoreA(nullptr, 0, kRingSlots, nullptr);

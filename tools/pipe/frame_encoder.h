@@ -1,17 +1,18 @@
 #pragma once
 // What one frame becomes on the pipe: Y4M (its frame header and planes) or a
-// raw 24-bit frame, from the host's frame image.
+// raw frame, converted from the host's frame image by the colour library.
 #include <cstdint>
 #include <string>
 
+#include "colour_rules.h"
+#include "output_format.h"
 #include "pipe_options.h"
-#include "raw_convert.h"
-#include "yuv_convert.h"
 
 struct FrameEncoder {
-  VideoOut video = VideoOut::kY4m;
+  const OutputFormat *format = nullptr;
+  ColourRules rules;
+  bool y4m = false;  // each frame starts with the Y4M frame header
   int32_t width = 0, height = 0;
-  YuvConverter yuv;
   std::string streamHeader;  // written once, before the first frame
   int64_t frameBytes = 0;    // what EncodeFrame writes per frame
 };
@@ -19,4 +20,4 @@ struct FrameEncoder {
 FrameEncoder MakeFrameEncoder(const PipeOptions &options, int32_t width, int32_t height,
                               uint32_t rate, uint32_t scale);
 
-void EncodeFrame(FrameEncoder *encoder, const uint8_t *image, uint8_t *out);
+void EncodeFrame(const FrameEncoder &encoder, const uint8_t *image, uint8_t *out);

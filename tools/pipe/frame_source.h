@@ -12,11 +12,12 @@ enum class SourceCheck {
   kReady,
   kNoRun,         // no exchange objects, or no run serving through them
   kUnguardedRun,  // a run serves without the guard record: what it serves cannot be checked
-  kOtherRun,      // the run serves frames of another size or another count
+  kOtherRun,      // the run serves frames of another shape, count or rate
 };
 
 struct FrameSource {
-  ExchangeObjects objects;
+  ExchangeClient objects;
+  RunShape stream;            // what the reference AVI says of its video
   int32_t imageBytes = 0;     // of one frame of the reference AVI
   int32_t runImageBytes = 0;  // what the guard says the run serves
   int32_t runFrameCount = 0;
@@ -25,6 +26,6 @@ struct FrameSource {
 SourceCheck OpenFrameSource(const ReferenceAvi &avi, FrameSource *source);
 void CloseFrameSource(FrameSource *source);
 
-// Fills `image` (imageBytes) with the frame of `token`; false when the run
-// did not deliver it, whatever the reason.
-bool FetchFrame(const FrameSource &source, int32_t token, uint8_t *image);
+// Hands the frame of `token` to `sink` where it lies in the exchange region;
+// false when the run did not deliver it, whatever the reason.
+bool FetchFrame(const FrameSource &source, int32_t token, const FrameSink &sink);

@@ -13,8 +13,13 @@ const char kPipeUsage[] =
     "  --y4m                 YUV4MPEG2 (the default)\n"
     "  --raw-bgr24           raw frames, 3 bytes per pixel in B, G, R order, top row first\n"
     "  --raw-rgb24           the same in R, G, B order\n"
+    "  --raw-yuv420p         raw 4:2:0 frames: the Y plane, then U, then V (ffmpeg's\n"
+    "                        yuv420p; an odd size rounds the chroma planes up)\n"
+    "  --raw-nv12            raw 4:2:0 frames: the Y plane, then U and V interleaved\n"
+    "                        (ffmpeg's nv12)\n"
     "YUV4MPEG2 only:\n"
     "  --chroma 420|422|444  chroma subsampling (default 420), by averaging\n"
+    "YUV4MPEG2 and raw YUV:\n"
     "  --matrix 601|709|auto BT.601 or BT.709; auto: BT.709 from 720 lines up (default)\n"
     "  --range limited|full  16-235/16-240 or 0-255 (default limited)\n"
     "Frames and audio:\n"
@@ -69,7 +74,9 @@ const Word<SampleRange> kRangeWords[] = {{"limited", SampleRange::kLimited},
                                          {"full", SampleRange::kFull}};
 const Word<VideoOut> kVideoSwitches[] = {{"--y4m", VideoOut::kY4m},
                                          {"--raw-bgr24", VideoOut::kRawBgr24},
-                                         {"--raw-rgb24", VideoOut::kRawRgb24}};
+                                         {"--raw-rgb24", VideoOut::kRawRgb24},
+                                         {"--raw-yuv420p", VideoOut::kRawYuv420p},
+                                         {"--raw-nv12", VideoOut::kRawNv12}};
 
 struct Parser {
   int argc;
@@ -78,8 +85,8 @@ struct Parser {
   PipeOptions *options;
   std::string *error;
   bool videoGiven = false;
-  bool yuvOptionGiven = false;
-  std::string yuvOption;
+  // The first option given that only some video formats take.
+  std::string chromaOption, colourOption;
 
   bool Fail(const std::string &text) {
     *error = text;
@@ -116,10 +123,10 @@ struct Parser {
                 "'");
   }
 
-  // Remembered so that a YUV option given with raw output can be named.
-  bool YuvOption(const std::string &name, bool ok) {
-    yuvOptionGiven = true;
-    if (yuvOption.empty()) yuvOption = name;
+  // Remembered so that an option given with a format that has no use for it
+  // can be named.
+  static bool Remember(std::string *first, const std::string &name, bool ok) {
+    if (first->empty()) *first = name;
     return ok;
   }
 
@@ -128,7 +135,7 @@ struct Parser {
     if (ParseWord(name, kVideoSwitches, &video)) {
       if (inlineValue) return Fail(name + " takes no value");
       if (videoGiven && video != options->video)
-        return Fail("choose one of --y4m, --raw-bgr24 and --raw-rgb24");
+        return Fail("choose one of --y4m, --raw-bgr24, --raw-rgb24, --raw-yuv420p and --raw-nv12");
       videoGiven = true;
       options->video = video;
       return true;
@@ -139,11 +146,13 @@ struct Parser {
       return true;
     }
     if (name == "--chroma")
-      return YuvOption(name, Choice(name, inlineValue, kChromaWords, &options->chroma));
+      return Remember(&chromaOption, name,
+                      Choice(name, inlineValue, kChromaWords, &options->chroma));
     if (name == "--matrix")
-      return YuvOption(name, Choice(name, inlineValue, kMatrixWords, &options->matrix));
+      return Remember(&colourOption, name,
+                      Choice(name, inlineValue, kMatrixWords, &options->matrix));
     if (name == "--range")
-      return YuvOption(name, Choice(name, inlineValue, kRangeWords, &options->range));
+      return Remember(&colourOption, name, Choice(name, inlineValue, kRangeWords, &options->range));
     if (name == "--start") return Count(name, inlineValue, 0, &options->start);
     if (name == "--count") return Count(name, inlineValue, 1, &options->count);
     if (name == "--wav") {
@@ -177,8 +186,12 @@ bool ParsePipeOptions(int argc, const char *const *argv, PipeOptions *options, s
   }
   if (options->help) return true;
   if (options->aviPath.empty()) return parser.Fail("name the reference AVI");
-  if (parser.yuvOptionGiven && options->video != VideoOut::kY4m)
-    return parser.Fail(parser.yuvOption + " applies to --y4m only");
+  if (!parser.chromaOption.empty() && options->video != VideoOut::kY4m)
+    return parser.Fail(parser.chromaOption + " applies to --y4m only");
+  const bool yuv = options->video != VideoOut::kRawBgr24 && options->video != VideoOut::kRawRgb24;
+  if (!parser.colourOption.empty() && !yuv)
+    return parser.Fail(parser.colourOption +
+                       " applies to --y4m, --raw-yuv420p and --raw-nv12 only");
   return true;
 }
 
@@ -189,6 +202,6 @@ Matrix ChosenMatrix(MatrixChoice choice, int32_t height) {
     case MatrixChoice::kBt709:
       return Matrix::kBt709;
     default:
-      return height >= 720 ? Matrix::kBt709 : Matrix::kBt601;
+      return DefaultMatrix(height);
   }
 }

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "yuv_rules.h"
+#include "colour_rules.h"
 
-enum class VideoOut { kY4m, kRawBgr24, kRawRgb24 };
+enum class VideoOut { kY4m, kRawBgr24, kRawRgb24, kRawYuv420p, kRawNv12 };
 enum class MatrixChoice { kAuto, kBt601, kBt709 };
 
 struct PipeOptions {

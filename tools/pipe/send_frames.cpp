@@ -1,7 +1,5 @@
 #include "send_frames.h"
 
-#include <vector>
-
 namespace {
 
 SendEnd Written(PipeWrite write) {
@@ -9,8 +7,7 @@ SendEnd Written(PipeWrite write) {
 }
 
 SendEnd SendFetched(SendRun *run, FetchAhead *fetch) {
-  FrameEncoder &encoder = *run->encoder;
-  std::vector<uint8_t> out(size_t(encoder.frameBytes));
+  const FrameEncoder &encoder = *run->encoder;
   if (!encoder.streamHeader.empty()) {
     const PipeWrite write =
         WriteToPipe(run->pipe, encoder.streamHeader.data(), int64_t(encoder.streamHeader.size()));
@@ -18,10 +15,9 @@ SendEnd SendFetched(SendRun *run, FetchAhead *fetch) {
   }
   for (int32_t i = 0; i < run->count; ++i) {
     run->endFrame = run->start + i;
-    const uint8_t *image = NextImage(fetch);
-    if (!image) return SendEnd::kHostStopped;
-    EncodeFrame(&encoder, image, out.data());
-    const PipeWrite write = WriteToPipe(run->pipe, out.data(), encoder.frameBytes);
+    const uint8_t *encoded = NextImage(fetch);
+    if (!encoded) return SendEnd::kHostStopped;
+    const PipeWrite write = WriteToPipe(run->pipe, encoded, encoder.frameBytes);
     if (write != PipeWrite::kWritten) return Written(write);
     run->framesOut = i + 1;
     ShowProgress(run->progress, run->framesOut);
@@ -35,7 +31,8 @@ SendEnd SendFetched(SendRun *run, FetchAhead *fetch) {
 SendEnd SendFrames(SendRun *run) {
   run->framesOut = 0;
   run->endFrame = run->start;
-  if (!StartFetchAhead(&run->fetch, *run->source, run->avi->tokens.data() + run->start, run->count))
+  if (!StartFetchAhead(&run->fetch, *run->source, *run->encoder,
+                       run->avi->tokens.data() + run->start, run->count))
     return SendEnd::kNoThread;
   return SendFetched(run, &run->fetch);
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "yuv_rules.h"
+#include "colour_rules.h"
 
 // "YUV4MPEG2 W.. H.. F.. Ip A1:1 C.. XCOLORRANGE=..\n": the frame rate as a
 // reduced fraction, progressive, square pixels, the chroma layout and the

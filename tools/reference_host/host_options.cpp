@@ -49,6 +49,8 @@ const char kUsageFormat[] =
     "  --slow-fetch-ms N       wait N ms (up to 60000) before every frame\n"
     "  --slow-frame K          ... only before frame K\n"
     "  --prerender             render all frames before the run (at most 1.5 GiB)\n"
+    "  --test-frames ID        serve the test frames of project ID instead of the\n"
+    "                          demo pattern (their first pixel is black)\n"
     "  --help                  this text\n"
     "\n"
     "Frames outside the project are answered black. Exit code: 0 when the run\n"
@@ -111,6 +113,7 @@ const IntegerOption kIntegerOptions[] = {
     {"--serve-seconds", &HostOptions::serveSeconds, 0, 24 * 3600},
     {"--abort-at", &HostOptions::abortAt, 0, INT32_MAX},
     {"--slow-fetch-ms", &HostOptions::slowFetchMs, 0, 60000},
+    {"--test-frames", &HostOptions::testFrames, 1, INT32_MAX},
 };
 
 struct ListOption {

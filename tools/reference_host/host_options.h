@@ -32,6 +32,9 @@ struct HostOptions {
   std::vector<int32_t> slowFrames;  // empty: --slow-fetch-ms holds up every frame
   std::vector<int32_t> nullFrames;
   bool prerender = false;
+  // 0: the demo project's frames; else the test frames of the project of this
+  // id, whose first bytes never spell their own number.
+  int32_t testFrames = 0;
   bool help = false;
 };
 

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "demo_project.h"
+#include "frame_image.h"
 #include "progress_bar.h"
 #include "stop_signals.h"
+#include "test_frames.h"
 
 namespace {
 
@@ -33,6 +35,23 @@ DWORD servingSince;
 HANDLE readyEvent;
 SessionCounts counts;
 
+// The frame image of `frame`: the demo pattern, or with --test-frames the
+// test project's frame.
+void Render(int32_t frame, uint8_t *image) {
+  if (!options.testFrames) {
+    RenderDemoFrame(frame, options.width, options.height, image);
+    return;
+  }
+  TestProject project;
+  project.id = options.testFrames;
+  project.width = options.width;
+  project.height = options.height;
+  project.frameCount = options.frames;
+  project.rate = uint32_t(options.rate);
+  project.scale = uint32_t(options.scale);
+  RenderTestFrame(project, frame, image);
+}
+
 bool Listed(const std::vector<int32_t> &frames, int32_t frame) {
   return std::find(frames.begin(), frames.end(), frame) != frames.end();
 }
@@ -51,7 +70,7 @@ void *__cdecl FetchVideo(int32_t frame) {
   }
   if (!prerendered.empty()) return prerendered.data() + int64_t(frame) * imageBytes;
   if (frame != renderedFrame) {
-    RenderDemoFrame(frame, info.width, info.height, renderedImage.data());
+    Render(frame, renderedImage.data());
     renderedFrame = frame;
   }
   return renderedImage.data();
@@ -145,8 +164,7 @@ bool StartSession(const HostOptions &chosen, const std::string &path, std::strin
       return false;
     }
     for (int32_t frame = 0; frame < options.frames; ++frame)
-      RenderDemoFrame(frame, options.width, options.height,
-                      prerendered.data() + int64_t(frame) * imageBytes);
+      Render(frame, prerendered.data() + int64_t(frame) * imageBytes);
   }
   if (!options.stopEvent.empty() && !WatchStopEvent(options.stopEvent)) {
     *error = "cannot use the stop event '" + options.stopEvent + "'";

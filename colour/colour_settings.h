@@ -1,0 +1,17 @@
+#pragma once
+// The colour rules a user can choose for a process: ZELVANOOR_MATRIX=601|709
+// and ZELVANOOR_RANGE=full|limited in its environment. The codec reads them in
+// the application's process, so each application can have its own.
+#include <cstdint>
+
+#include "colour_rules.h"
+
+constexpr char kMatrixVariable[] = "ZELVANOOR_MATRIX";
+constexpr char kRangeVariable[] = "ZELVANOOR_RANGE";
+
+// DefaultRules(height), with the matrix and the range replaced by the words
+// given; a missing (null) or unknown word keeps the default.
+ColourRules RulesFromSettings(int32_t height, const char *matrix, const char *range);
+
+// RulesFromSettings with the two variables of this process's environment.
+ColourRules RulesFromEnvironment(int32_t height);

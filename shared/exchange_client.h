@@ -1,0 +1,93 @@
+#pragma once
+// The client role of the exchange: one frame asked of the serving run, by a
+// codec instance, the pipe or a test peer. Platform-neutral: it reaches the
+// kernel only through exchange_kernel.h. docs/exchange.md tells the road of a
+// frame, the waits and the failures.
+#include <cstdint>
+
+#include "exchange_guard.h"
+#include "exchange_kernel.h"
+#include "exchange_server.h"
+
+// What a client knows of the stamped run that serves, learnt once per run so
+// that a request needs no extra call for it: the serving process, whose death
+// the client waits for too, and the run's spare frame slot.
+struct KnownRun {
+  int32_t stamp = 0;               // the run it describes (0: none yet)
+  KernelObject process = nullptr;  // null when it could not be opened
+  bool gone = false;               // the process has ended, or did before it could be opened
+  int32_t spareOffset = 0;         // the spare slot, when this client's view holds it; else 0
+};
+
+// One client's handles, and what it learnt of the runs that served it. The
+// client role keeps the learnt parts current under the exchange mutex.
+struct ExchangeClient {
+  uint8_t *view = nullptr;
+  uint64_t viewBytes = 0;  // what the view holds, learnt once when it is mapped
+  KernelObject commandEvent = nullptr;
+  KernelObject finishEvent = nullptr;
+  // Both null when a run of an earlier build made none: requests go through
+  // the command event and replies through the finish event then.
+  KernelObject replyEvent = nullptr;
+  KernelObject requestEvent = nullptr;
+  KernelObject mutex = nullptr;
+  // As mapped; a client that finds no usable guard in it speaks the plain
+  // handshake.
+  void *guardView = nullptr;
+  // How long it waits for a host that is alive but does not answer.
+  uint32_t hostWaitCapMs = 0;
+  mutable KnownRun knownRun;
+  // The project of the first run that served a stream of unstated length and
+  // rate: later runs of another project are not taken for it.
+  mutable RunShape boundProject;
+  NamedObjectHandles named;
+
+  bool complete() const { return view && commandEvent && finishEvent && mutex; }
+};
+
+// The frame a client asks for, and the stream it belongs to: width and height
+// always; frame count and rate where the client knows them (0: the client is
+// bound to the first run that serves it).
+struct FrameRequest {
+  int32_t frame = 0;
+  RunShape stream;
+};
+
+// Receives the image where it lies in the region, for as long as the call
+// lasts: the slot is not written meanwhile. `bytes` is the stream's frame
+// image size.
+struct FrameSink {
+  void (*take)(void *context, const uint8_t *image, int32_t bytes) = nullptr;
+  void *context = nullptr;
+};
+
+enum FrameReply {
+  kFrameDelivered,   // the image came: the only outcome that calls the sink
+  kFrameRefused,     // the serving run has no such image (frame, shape, project, or host said so)
+  kFrameUnanswered,  // a server without stamp gave no answer in kClientReplyTimeoutMs
+  kFrameRunEnded,    // no run serves, or the run ended while the request waited
+  kFrameHostGone,    // the process serving the run died before it answered
+  kFrameCapReached,  // the host lived but gave no answer within the cap
+};
+
+// One frame. With a guard the client asks only what the serving run offers at
+// the stream's shape, and takes only the reply to its own request; a request
+// left unanswered is withdrawn before the mutex is released, so no later run
+// answers it into somebody else's buffer. A stamped run is waited for as long
+// as its host works on the request: until the reply, the run's end (its
+// teardown wakes the client), the serving process's death, or the cap. A
+// request withdrawn at a run boundary is asked again of the run that serves
+// next, if one does. Toward a server without stamp or without guard the
+// client waits kClientReplyTimeoutMs.
+FrameReply RequestFrame(const ExchangeClient &client, const FrameRequest &request,
+                        const FrameSink &sink);
+
+// A client that will not state its stream's frame count and rate (a codec
+// instance, which sees only formats) takes the project of the run that serves
+// when it opens for its own: it is most likely the run that wrote the file
+// being opened. Without a run it is bound by its first delivered frame.
+void BindToServingRun(const ExchangeClient &client);
+
+// The same, copying the image into `output` (the stream's frame image size).
+FrameReply RequestFrameCopy(const ExchangeClient &client, const FrameRequest &request,
+                            void *output);

@@ -1,0 +1,263 @@
+#include "exchange_server.h"
+
+#include "exchange_region.h"
+#include "exchange_timing.h"
+
+namespace {
+
+// What woke the server (ExchangeServer::seen).
+enum : int { kSeenNothing = 0, kSeenCommand = 1, kSeenRequest = 2, kSeenPolled = 3 };
+
+bool RunOffers(const ExchangeGuard *guard, int32_t frame) {
+  return frame >= 0 && frame < guard->frameCount;
+}
+
+bool NumberedPending(const ExchangeGuard *guard) {
+  return guard && kernel::Load(&guard->requestSerial) != kernel::Load(&guard->replySerial);
+}
+
+uint32_t TurnLeft(uint32_t turnStart) {
+  return MillisecondsLeft(kernel::Ticks(), turnStart, kServerPollMs);
+}
+
+void WriteSlotZero(ExchangeServer &server, const void *image) {
+  kernel::WriteSlot(server.view, image, uint32_t(server.frameBytes));
+  server.leftWord = kernel::Load(RequestWord(server.view));
+}
+
+// Whether the request word holds a token that a plain client wrote: not one
+// of the marks, and not what this side left there. A plain token that
+// happens to equal the first bytes of the last image cannot be told from a
+// stale wake; its client times out rather than getting another frame.
+bool PlainTokenIn(const ExchangeServer &server, int32_t word) {
+  return word != kNumberedRequestMark && word != kSpareReleasedToken && word != server.leftWord;
+}
+
+// The event the client of request `serial` waits on: the reply event when
+// it said so, the finish event for a client of an earlier build.
+KernelObject ReplyEventFor(const ExchangeServer &server, int32_t serial) {
+  const bool ownEvent =
+      server.replyEvent && kernel::Load(&server.guard->replyEventSerial) == serial;
+  return ownEvent ? server.replyEvent : server.finishEvent;
+}
+
+// Wakes the client of a request withdrawn at a run boundary, so that it
+// looks at once. A client of an earlier build waits on the finish event,
+// which a client of the plain handshake would take for its own reply: it is
+// set only while the request word shows no plain request.
+void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
+  const KernelObject event = ReplyEventFor(server, serial);
+  if (event == server.finishEvent && PlainTokenIn(server, kernel::Load(RequestWord(server.view))))
+    return;
+  kernel::Set(event);
+}
+
+// A request of a client without the guard: the token is in the region and
+// nothing tells its replies apart, so answer only with an image and only while
+// its client still waits.
+void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
+  const int32_t frame = kernel::Load(RequestWord(server.view));
+  if (server.guard && !RunOffers(server.guard, frame)) return;
+  const void *image = fetchVideo(frame);
+  if (!image || kernel::IsSet(server.commandEvent)) return;
+  if (kernel::Load(RequestWord(server.view)) != frame) return;
+  WriteSlotZero(server, image);
+  kernel::Set(server.finishEvent);
+}
+
+// A numbered request: its token is in the guard, safe from a late reply's
+// copy, and the reply carries the number it answers. A client that knows the
+// spare slot may get its frame from there, with the reply saying where.
+void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo,
+                           uint32_t turnStart) {
+  ExchangeGuard *const guard = server.guard;
+  SpareSlot &spare = server.spare;
+  const int32_t serial = kernel::Load(&guard->requestSerial);
+  const int32_t prior = kernel::Load(&guard->replySerial);
+  if (serial == prior) return;
+  const int32_t frame = kernel::Load(&guard->requestToken);
+  const int32_t word = kernel::Load(RequestWord(server.view));
+  const bool offered = RunOffers(guard, frame);
+  const bool knowsSpare = spare.offset && kernel::Load(&guard->clientSerial) == serial;
+  const bool fromSpare = knowsSpare && offered && LendSpareFor(guard, &spare, frame);
+  const void *image = fromSpare ? nullptr : offered ? fetchVideo(frame) : nullptr;
+  // While the host rendered, its client gave up (a newer request replaced it,
+  // or it withdrew it), or it died and a plain client now holds the mutex
+  // and has written its token: this reply would be taken for that one's.
+  if (kernel::Load(&guard->requestSerial) != serial ||
+      kernel::Load(RequestWord(server.view)) != word) {
+    if (fromSpare) ReturnUnreadSpare(&spare);
+    return;
+  }
+  if (image) WriteSlotZero(server, image);
+  const bool delivered = fromSpare || image;
+  // Where, what, and then the number they belong to.
+  kernel::Store(&guard->replySlot, fromSpare ? spare.offset : 0);
+  if (!SettleRequest(guard, serial, prior, delivered ? kReplyImage : kReplyNoImage)) {
+    if (fromSpare) ReturnUnreadSpare(&spare);
+    return;
+  }
+  if (knowsSpare) NoteFrameServed(&spare, frame, delivered, guard->frameCount);
+  // With a frame to render ahead the server goes on at once; otherwise it
+  // signals and waits for the next request in one call, for the rest of the
+  // turn's poll interval.
+  // A client of this build asks again through the request event, one of an
+  // earlier build through the command event.
+  const KernelObject replied = ReplyEventFor(server, serial);
+  if (SpareWorkDue(spare)) {
+    kernel::Set(replied);
+    return;
+  }
+  const bool own = replied == server.replyEvent;
+  const Woke woke = kernel::SignalAndWait(replied, own ? server.requestEvent : server.commandEvent,
+                                          TurnLeft(turnStart));
+  if (woke == Woke::kFirst) server.seen = own ? kSeenRequest : kSeenCommand;
+}
+
+// Waits up to `ms` for the command or the request event; says which came.
+int WaitForWake(const ExchangeServer &server, uint32_t ms) {
+  if (!server.requestEvent)
+    return kernel::Wait(server.commandEvent, ms) == Woke::kFirst ? kSeenCommand : kSeenNothing;
+  switch (kernel::WaitEither(server.commandEvent, server.requestEvent, ms)) {
+    case Woke::kFirst:
+      return kSeenCommand;
+    case Woke::kSecond:
+      return kSeenRequest;
+    default:
+      return kSeenNothing;
+  }
+}
+
+// Resets the event that woke the server, before the reply is signalled: a
+// client woken by the reply may signal its next request at once, and a reset
+// after that would erase it.
+void ResetWake(const ExchangeServer &server, int seen) {
+  if (seen == kSeenCommand) kernel::Reset(server.commandEvent);
+  if (seen == kSeenRequest) kernel::Reset(server.requestEvent);
+}
+
+enum class Wake { kNumbered, kPlain, kRelease, kNothing };
+
+// What a wake the server has just reset stood for. The request event comes
+// only from clients of this build (a numbered request or a released slot);
+// the command event from a plain request, or from a client of an earlier
+// build. A server without the guard has only plain requests, as ever.
+Wake ClassifyWake(const ExchangeServer &server, int seen) {
+  const ExchangeGuard *guard = server.guard;
+  if (!guard) return Wake::kPlain;
+  const int32_t word = kernel::Load(RequestWord(server.view));
+  // A plain client resets the finish event before it signals, and holds the
+  // exchange mutex: a numbered request pending beside its token is one whose
+  // client died or gave up before it came.
+  if (seen == kSeenCommand && PlainTokenIn(server, word) && !kernel::IsSet(server.finishEvent))
+    return Wake::kPlain;
+  if (NumberedPending(guard)) return Wake::kNumbered;
+  if (word == kSpareReleasedToken && server.spare.offset) return Wake::kRelease;
+  // A command left by a request served before it was signalled.
+  return Wake::kNothing;
+}
+
+// Renders the frame planned for the spare slot. Into the slot straight away
+// when it is free; otherwise the host renders it now, while the slot's reader
+// still reads or works, and the copy into the slot waits, within this turn
+// and with no call into the host in between (the host's image is good only
+// until then), until that reader is through. A request that comes meanwhile
+// goes first, and the early rendering is lost.
+void RenderAhead(ExchangeServer &server, FetchVideoCallback fetchVideo, uint32_t turnStart) {
+  ExchangeGuard *const guard = server.guard;
+  SpareSlot &spare = server.spare;
+  const int32_t frameCount = guard->frameCount;
+  const int32_t frame = spare.next;
+  const bool free = SpareRenderDue(spare);
+  if (!free) spare.renderedEarly = frame;
+  const void *image = fetchVideo(frame);
+  if (!image) {
+    spare.next = -1;
+    return;
+  }
+  for (;;) {
+    NoteSpareReleases(guard, &spare, frameCount);
+    if (spare.use == SpareSlot::kFree) {
+      if (spare.next == frame)
+        PublishIntoSpare(server.view, guard, &spare, frame, image, server.frameBytes, frameCount);
+      return;
+    }
+    // Its signal may have been reset with a release's: it is served without
+    // a wait.
+    if (NumberedPending(guard)) {
+      server.seen = kSeenRequest;
+      return;
+    }
+    const uint32_t left = TurnLeft(turnStart);
+    const int seen = left ? WaitForWake(server, left) : kSeenNothing;
+    if (seen == kSeenNothing) return;
+    ResetWake(server, seen);
+    const Wake wake = ClassifyWake(server, seen);
+    if (wake == Wake::kNumbered || wake == Wake::kPlain) {
+      server.seen = seen;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void StartServing(ExchangeServer &server, const ProcessIdentity &host) {
+  server.leftWord = kernel::Load(RequestWord(server.view));
+  if (!server.guard) return;
+  int32_t withdrawn = 0;
+  if (StartGuardedRun(server.guard, server.shape, server.spare.offset, host, &withdrawn))
+    WakeWithdrawn(server, withdrawn);
+  server.ownsRun = true;
+}
+
+void StopServing(ExchangeServer &server) {
+  int32_t withdrawn = 0;
+  if (server.guard && server.ownsRun && EndGuardedRun(server.guard, &withdrawn))
+    WakeWithdrawn(server, withdrawn);
+  server.ownsRun = false;
+}
+
+void ServeFrameRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
+  ExchangeGuard *const guard = server.guard;
+  const uint32_t turnStart = kernel::Ticks();
+  if (guard) {
+    // The loop turns again: a client that gave up on this host may ask again.
+    if (kernel::Load(&guard->stalledStamp) != 0) kernel::Store(&guard->stalledStamp, 0);
+    NoteSpareReleases(guard, &server.spare, guard->frameCount);
+  }
+  // Wake-ups that carry no request (a client that read the spare slot, a
+  // command left from a request served already) let the turn go on waiting
+  // for the rest of its poll interval.
+  for (;;) {
+    int seen = server.seen;
+    server.seen = kSeenNothing;
+    // A numbered request whose signal a reset erased is served all the same.
+    if (seen == kSeenNothing && NumberedPending(guard)) seen = kSeenPolled;
+    if (seen == kSeenNothing) {
+      // The frame an in-order reader asks for next is rendered while no
+      // request waits; one that comes meanwhile waits for that render at most.
+      const bool work = guard && SpareWorkDue(server.spare);
+      seen = WaitForWake(server, work ? 0 : TurnLeft(turnStart));
+      if (seen == kSeenNothing) {
+        if (work) RenderAhead(server, fetchVideo, turnStart);
+        return;
+      }
+    }
+    ResetWake(server, seen);
+    switch (ClassifyWake(server, seen)) {
+      case Wake::kNumbered:
+        AnswerNumberedRequest(server, fetchVideo, turnStart);
+        return;
+      case Wake::kPlain:
+        AnswerPlainRequest(server, fetchVideo);
+        return;
+      case Wake::kRelease:
+        NoteSpareReleases(guard, &server.spare, guard->frameCount);
+        break;
+      case Wake::kNothing:
+        if (!TurnLeft(turnStart)) return;
+        break;
+    }
+  }
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The server role of the exchange: one turn of an output run's serving loop.
+// Platform-neutral: it reaches the kernel only through exchange_kernel.h.
+// docs/exchange.md tells the road of a frame, the guard, rendering ahead and
+// how earlier builds are served.
+#include <cstdint>
+
+#include "exchange_guard.h"
+#include "exchange_kernel.h"
+#include "spare_slot.h"
+
+// The host's frame callback (cdecl, as every call across the host boundary).
+typedef void *(ZV_CDECL *FetchVideoCallback)(int32_t frame);
+
+// The handles the platform keeps for the named objects behind a record; the
+// roles never look at them.
+struct NamedObjectHandles {
+  void *mapping = nullptr;
+  void *guardMapping = nullptr;
+  void *mutex = nullptr;
+};
+
+// One output run's side of the exchange, and the serving thread's own account
+// of it.
+struct ExchangeServer {
+  uint8_t *view = nullptr;  // the region: slot 0, then the spare slot
+  uint64_t viewBytes = 0;
+  KernelObject commandEvent = nullptr;
+  KernelObject finishEvent = nullptr;
+  KernelObject replyEvent = nullptr;  // null: no client can wait on it
+  KernelObject requestEvent =
+      nullptr;                     // numbered requests and released slots of this build's clients
+  ExchangeGuard *guard = nullptr;  // null: the run speaks only the plain handshake
+  RunShape shape;
+  int32_t frameBytes = 0;
+  bool ownsRun = false;  // its teardown ends the guarded run
+  SpareSlot spare;
+  // What the wait that followed the last reply already saw: nothing (0), the
+  // command event (1) or the request event (2).
+  int seen = 0;
+  // The request word as this side last left it in slot 0 (the first bytes of
+  // the image it wrote, or what it found when the run began): a plain client
+  // is told from a stale wake by having changed it.
+  int32_t leftWord = 0;
+  NamedObjectHandles named;
+};
+
+// Sets up the guard of a freshly created record for its run.
+void StartServing(ExchangeServer &server, const ProcessIdentity &host);
+// Ends the guarded run, waking a client that still waits.
+void StopServing(ExchangeServer &server);
+
+// One turn of the serving loop: waits up to kServerPollMs for a request and,
+// if one came, answers it with the host's frame; or, with a reader in order,
+// has the host render the frame it will ask for next. A turn calls fetchVideo
+// once at most, and never with a token outside the run's frames. A reply is
+// never written for a request that its client gave up or that a newer one
+// replaced; a plain request (from a client without the guard) gets no answer
+// when there is no image or a newer request waits: its client times out and
+// keeps its buffer, which beats a wrong image.
+void ServeFrameRequest(ExchangeServer &server, FetchVideoCallback fetchVideo);

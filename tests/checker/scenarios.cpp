@@ -1,0 +1,120 @@
+#include "scenarios.h"
+
+namespace model {
+
+namespace {
+
+TestProject Project(int id, int32_t width, int32_t height, int32_t frameCount) {
+  TestProject project;
+  project.id = id;
+  project.width = width;
+  project.height = height;
+  project.frameCount = frameCount;
+  return project;
+}
+
+// Every frame of P and of its transposition Q has the same byte count.
+const TestProject kP = Project(1, 3, 2, 4);
+const TestProject kQ = Project(2, 2, 3, 4);
+// Another project of P's shape.
+const TestProject kR = Project(3, 3, 2, 6);
+
+HostPlan Host(std::vector<TestProject> runs, uint32_t renderMs = 0) {
+  HostPlan host;
+  host.runs = std::move(runs);
+  host.renderMs = renderMs;
+  return host;
+}
+
+ClientPlan Client(const char *name, std::vector<int32_t> frames, TestProject stream = kP) {
+  ClientPlan client;
+  client.name = name;
+  client.stream = stream;
+  client.frames = std::move(frames);
+  return client;
+}
+
+// A codec instance: it states only the shape of what it decodes.
+ClientPlan Codec(const char *name, std::vector<int32_t> frames, TestProject stream = kP) {
+  ClientPlan client = Client(name, std::move(frames), stream);
+  client.statesProject = false;
+  return client;
+}
+
+ClientPlan Plain(const char *name, std::vector<int32_t> frames) {
+  ClientPlan client = Client(name, std::move(frames));
+  client.plain = true;
+  return client;
+}
+
+ClientPlan Killable(ClientPlan client) {
+  client.killable = true;
+  return client;
+}
+
+}  // namespace
+
+std::vector<Scenario> ExchangeScenarios() {
+  std::vector<Scenario> all;
+  // The bound of each scenario is as deep as the test command affords: the
+  // small ones to two or three preemptions, the ones that kill at every point
+  // to none, with many random schedules beyond. `exchange_checker --bound N`
+  // goes deeper at any time.
+  auto add = [&all](const char *name, std::vector<HostPlan> hosts, std::vector<ClientPlan> clients,
+                    int bound, int randomRuns = 1000) {
+    Scenario scenario;
+    scenario.name = name;
+    scenario.hosts = std::move(hosts);
+    scenario.clients = std::move(clients);
+    scenario.preemptionBound = bound;
+    scenario.randomRuns = randomRuns;
+    all.push_back(scenario);
+    return &all.back();
+  };
+
+  add("in order", {Host({kP})}, {Client("pipe", {0, 1, 2}), Codec("codec", {1, 2, 3})}, 1, 3000);
+  add("at random", {Host({kP})}, {Client("pipe", {3, 0, 2}), Codec("codec", {2, 0})}, 2);
+  add("plain client beside a numbered one", {Host({kP})},
+      {Client("pipe", {0, 1, 2}), Plain("old codec", {2, 3})}, 2);
+  add("slow host", {Host({kP}, 400)}, {Client("pipe", {0, 1, 2}), Codec("codec", {2, 3})}, 2);
+  Scenario *stuck =
+      add("stuck host", {Host({kP}, 5000)}, {Client("pipe", {0}), Codec("codec", {1})}, 2);
+  stuck->capMs = 2000;
+  add("run ends and the next starts", {Host({kP, kP})},
+      {Client("pipe", {0, 1, 2}), Codec("codec", {3, 2})}, 2);
+  add("next run is of another shape", {Host({kP, kQ})},
+      {Client("pipe", {0, 1, 2}), Client("transposed", {0, 1}, kQ)}, 2);
+  Scenario *bound = add("next run is another project of the same shape", {Host({kP, kR})},
+                        {Codec("codec", {0, 1, 2})}, 3);
+  bound->hosts[0].deliveriesPerRun = 1;
+  add("a stream of another shape", {Host({kP})},
+      {Client("pipe", {0, 1}), Codec("transposed", {0, 1}, kQ)}, 2);
+  Scenario *killed =
+      add("a client dies anywhere", {Host({kP})},
+          {Killable(Client("pipe", {0, 1, 2})), Client("other", {1, 2, 3})}, 0, 3000);
+  killed->kills = 1;
+  Scenario *killedSlow =
+      add("a client dies while the host renders", {Host({kP}, 100)},
+          {Killable(Client("pipe", {0, 1})), Plain("old codec", {2, 3})}, 0, 3000);
+  killedSlow->kills = 1;
+  Scenario *hostDies = add("the host dies and another serves", {Host({kP}), Host({kP})},
+                           {Client("pipe", {0, 1, 2}), Codec("codec", {1})}, 1);
+  hostDies->hosts[0].killable = true;
+  hostDies->hosts[1].name = "next host";
+  hostDies->hosts[1].after = 0;
+  hostDies->kills = 1;
+  Scenario *reused = add("the host dies and its id is reused", {Host({kP})},
+                         {Client("pipe", {0, 1}), Codec("codec", {1, 2})}, 0, 2000);
+  reused->hosts[0].killable = true;
+  reused->hosts[0].idReusedAfterDeath = true;
+  reused->kills = 1;
+  Scenario *wrap = add("request numbers wrap", {Host({kP})},
+                       {Client("pipe", {0, 1, 2}), Codec("codec", {2, 1})}, 2);
+  wrap->firstSerial = INT32_MAX - 1;
+  Scenario *plainHost = add("a host of the plain handshake", {Host({kP})},
+                            {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
+  plainHost->hosts[0].guarded = false;
+  return all;
+}
+
+}  // namespace model

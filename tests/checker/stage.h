@@ -1,0 +1,59 @@
+#pragma once
+// A scenario of the exchange in the model: hosts that serve runs of projects
+// and clients that ask for frames, all running the real roles of shared/, and
+// the judge that looks at every answer and at every step in between.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "exchange_client.h"
+#include "exchange_server.h"
+#include "model_world.h"
+#include "test_frames.h"
+
+namespace model {
+
+struct HostPlan {
+  std::string name = "host";
+  std::vector<TestProject> runs;  // served one after another
+  // A run other than the last ends once the clients have had this many more
+  // frames delivered during it.
+  int deliveriesPerRun = 2;
+  uint32_t renderMs = 0;  // how long the host takes for a frame
+  bool guarded = true;    // false: a plug-in of the plain handshake
+  bool killable = false;
+  bool idReusedAfterDeath = false;
+  // The host that must have died before this one starts serving (-1: none).
+  int after = -1;
+};
+
+struct ClientPlan {
+  std::string name;
+  TestProject stream;         // the project whose reference AVI it decodes
+  bool statesProject = true;  // false: states only the shape, as the codec does
+  bool plain = false;         // a client of the plain handshake, without the guard
+  bool killable = false;
+  std::vector<int32_t> frames;
+};
+
+struct Scenario {
+  std::string name;
+  std::vector<HostPlan> hosts;
+  std::vector<ClientPlan> clients;
+  uint32_t capMs = 300000;
+  int32_t firstSerial = 0;  // where request numbers start
+  int kills = 0;
+  int preemptionBound = 2;
+  int randomRuns = 200;
+  // A request must end within this much virtual time once a host serves.
+  uint32_t requestBoundMs = 3000;
+};
+
+// One run of a scenario under one chooser: builds a fresh world, runs it and
+// judges it. Returns "" or the violation.
+std::string RunScenario(const Scenario &scenario, Chooser &chooser,
+                        std::vector<TraceStep> *trace = nullptr,
+                        std::vector<std::string> *taskNames = nullptr);
+
+}  // namespace model
