@@ -19,7 +19,6 @@ uint8_t ByteOf(const TestProject &project, int32_t frame, int32_t index) {
   return uint8_t(Mix(seed + uint32_t(index) * 0xC2B2AE35u));
 }
 
-
 // The first four bytes: the token of another frame, black to the eye.
 void WriteCorner(int32_t frame, uint8_t *bytes, int32_t count) {
   const uint8_t corner[4] = {uint8_t(frame == 0 ? 1 : 0), 0, 0, 0};
