@@ -6,6 +6,7 @@
 #include "exchange_timing.h"
 #include "frame_image.h"
 #include "spare_slot.h"
+#include "test_project_shape.h"
 
 namespace model {
 
@@ -88,16 +89,6 @@ void *ZV_CDECL FetchForHost(int32_t frame) {
                          std::to_string(host.project->id));
   RenderTestFrame(*host.project, frame, host.image.data());
   return host.image.data();
-}
-
-RunShape ShapeOf(const TestProject &project) {
-  RunShape shape;
-  shape.width = project.width;
-  shape.height = project.height;
-  shape.frameCount = project.frameCount;
-  shape.rate = project.rate;
-  shape.scale = project.scale;
-  return shape;
 }
 
 void ServeRuns(Stage &stage, int index) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "exchange_objects.h"
@@ -65,6 +66,10 @@ class ServingRun {
   HANDLE thread_ = nullptr;
   std::atomic<bool> stop_{false};
 };
+
+// Writes a token AVI as the writer makes it, ZVNR video of four-byte frame
+// tokens, at `path`; between AVIFileInit and AVIFileExit.
+bool WriteTokenAvi(const std::string &path, int32_t width, int32_t height, int32_t frames);
 
 // True when none of the exchange names can be opened.
 bool NoExchangeObjects();

@@ -257,27 +257,6 @@ TEST_F(CompressorManager, LocatesTheCodecOnlyForWhatItDecodes) {
   EXPECT_EQ(ICLocate(ICTYPE_VIDEO, kFourCCZvnr, &input, &rgb16, ICMODE_DECOMPRESS), nullptr);
 }
 
-// A token AVI as the writer makes it: ZVNR video of 4-byte frame tokens.
-bool WriteTokenAvi(const std::string &path, int32_t width, int32_t height, int32_t frames) {
-  PAVIFILE file = nullptr;
-  if (AVIFileOpenA(&file, path.c_str(), OF_CREATE | OF_WRITE, nullptr) != AVIERR_OK) return false;
-  AVISTREAMINFOA info = {};
-  info.fccType = streamtypeVIDEO;
-  info.fccHandler = kFourCCZvnr;
-  info.dwScale = 1;
-  info.dwRate = 25;
-  SetRect(&info.rcFrame, 0, 0, width, height);
-  PAVISTREAM stream = nullptr;
-  bool ok = AVIFileCreateStreamA(file, &stream, &info) == AVIERR_OK;
-  BITMAPINFOHEADER format = MakeFormat(kFourCCZvnr, width, height);
-  ok = ok && AVIStreamSetFormat(stream, 0, &format, sizeof format) == AVIERR_OK;
-  for (int32_t i = 0; ok && i < frames; ++i)
-    ok = AVIStreamWrite(stream, i, 1, &i, 4, AVIIF_KEYFRAME, nullptr, nullptr) == AVIERR_OK;
-  if (stream) AVIStreamRelease(stream);
-  AVIFileRelease(file);
-  return ok;
-}
-
 TEST_F(CompressorManager, AviFileDecodesTokenVideoThroughTheCodec) {
   const int32_t width = 20, height = 10, frames = 30;
   TempFolder folder;

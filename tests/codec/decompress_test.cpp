@@ -122,10 +122,13 @@ TEST(Decompress, InstanceOutlivingItsRunFailsThenIsServedByTheNextRun) {
   EXPECT_EQ(instance.decompress(4, &output, image.data()), ICERR_ERROR);
   EXPECT_EQ(image, std::vector<uint8_t>(image.size(), 0));
   EXPECT_EQ(output.biSizeImage, 0u) << "a failed call wrote into the output format";
-  HANDLE command = OpenEventA(SYNCHRONIZE, FALSE, ProductExchangeNames().command);
-  ASSERT_NE(command, nullptr);
-  EXPECT_EQ(WaitForSingleObject(command, 0), DWORD(WAIT_TIMEOUT)) << "a stale request stands";
-  CloseHandle(command);
+  // Neither the plain nor the numbered request signal stands.
+  for (const char *name : {ProductExchangeNames().command, ProductExchangeNames().request}) {
+    HANDLE signal = OpenEventA(SYNCHRONIZE, FALSE, name);
+    ASSERT_NE(signal, nullptr) << name;
+    EXPECT_EQ(WaitForSingleObject(signal, 0), DWORD(WAIT_TIMEOUT)) << "a stale request stands";
+    CloseHandle(signal);
+  }
   // The next run reaches the objects this instance kept alive.
   ServingRun second(6, 4);
   ASSERT_TRUE(second.ok());

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "exchange_objects.h"
-#include "test_frames.h"
+#include "test_project_shape.h"
 
 namespace {
 
@@ -43,11 +43,7 @@ void Read(const std::vector<int32_t> &frames, Tally *tally) {
   ExchangeClient client = OpenExchangeObjects(kWord);
   std::vector<uint8_t> image(size_t(TestFrameBytes(Served())));
   FrameRequest request;
-  request.stream.width = Served().width;
-  request.stream.height = Served().height;
-  request.stream.frameCount = Served().frameCount;
-  request.stream.rate = Served().rate;
-  request.stream.scale = Served().scale;
+  request.stream = ShapeOf(Served());
   for (int32_t frame : frames) {
     request.frame = frame;
     if (RequestFrameCopy(client, request, image.data()) != kFrameDelivered) {
@@ -85,13 +81,7 @@ TEST_P(DelayedReaders, GetOnlyTheirOwnFrames) {
   const TestProject served = Served();
   hostImage.assign(size_t(TestFrameBytes(served)), 0);
   ExchangeServer server;
-  RunShape shape;
-  shape.width = served.width;
-  shape.height = served.height;
-  shape.frameCount = served.frameCount;
-  shape.rate = served.rate;
-  shape.scale = served.scale;
-  ASSERT_EQ(CreateExchangeObjects(&server, shape, ExchangeGuarding::kGuarded, kWord),
+  ASSERT_EQ(CreateExchangeObjects(&server, ShapeOf(served), ExchangeGuarding::kGuarded, kWord),
             ExchangeSetup::kReady);
   std::atomic<bool> stop{false};
   std::thread host([&] {

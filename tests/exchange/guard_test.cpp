@@ -82,7 +82,9 @@ TEST(ExchangeGuard, LateReplyToAnEarlierRequestIsNotTaken) {
   ASSERT_TRUE(run.complete());
   ClientRequest request{3};
   HANDLE client = Start(&request);
-  ASSERT_EQ(WaitForSingleObject(run.server.commandEvent, ScaledWait(10000)), DWORD(WAIT_OBJECT_0));
+  // A numbered request of this build is signalled on the request event.
+  ASSERT_NE(run.server.requestEvent, nullptr);
+  ASSERT_EQ(WaitForSingleObject(run.server.requestEvent, ScaledWait(10000)), DWORD(WAIT_OBJECT_0));
 
   // What a host that took too long for the previous client does: its frame
   // lands in the region over the new request and the reply is signalled, on
@@ -224,8 +226,9 @@ TEST(ExchangeGuard, EndedRunIsNotAskedAtAll) {
   ClientRequest request{1};
   ASSERT_TRUE(Join(Start(&request)));
   EXPECT_TRUE(request.unchanged());
-  EXPECT_NE(WaitForSingleObject(run.server.commandEvent, 0), DWORD(WAIT_OBJECT_0))
-      << "a request was made to a run that has ended";
+  for (KernelObject event : {run.server.commandEvent, run.server.requestEvent})
+    EXPECT_NE(WaitForSingleObject(event, 0), DWORD(WAIT_OBJECT_0))
+        << "a request was made to a run that has ended";
 }
 
 }  // namespace

@@ -9,16 +9,6 @@ TestProject ServedProject(int32_t width, int32_t height, int32_t frameCount) {
   return project;
 }
 
-RunShape ShapeOf(const TestProject &project) {
-  RunShape shape;
-  shape.width = project.width;
-  shape.height = project.height;
-  shape.frameCount = project.frameCount;
-  shape.rate = project.rate;
-  shape.scale = project.scale;
-  return shape;
-}
-
 FrameRequest RequestOf(int32_t frame, int32_t width, int32_t height) {
   FrameRequest request;
   request.frame = frame;

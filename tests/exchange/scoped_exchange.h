@@ -6,15 +6,13 @@
 
 #include "exchange_objects.h"
 #include "test_frames.h"
+#include "test_project_shape.h"
 
 // The project that the peers and server threads serve at a given size: many
 // frames, so that a test may ask for any token it likes.
 constexpr int32_t kServedProjectId = 7;
 constexpr int32_t kServedFrameCount = 100000;
 TestProject ServedProject(int32_t width, int32_t height, int32_t frameCount = kServedFrameCount);
-
-// What a run of `project` serves, as the server states it.
-RunShape ShapeOf(const TestProject &project);
 
 // A request for `frame` of a stream of width x height whose project the
 // client leaves to the run that serves (as a codec instance does).
