@@ -98,13 +98,13 @@ std::vector<Scenario> ExchangeScenarios() {
           {Killable(Client("pipe", {0, 1})), Plain("old codec", {2, 3})}, 0, 3000);
   killedSlow->kills = 1;
   Scenario *hostDies = add("the host dies and another serves", {Host({kP}), Host({kP})},
-                           {Client("pipe", {0, 1, 2}), Codec("codec", {1})}, 1);
+                           {Client("pipe", {0, 1, 2}), Codec("codec", {1})}, 0, 200);
   hostDies->hosts[0].killable = true;
   hostDies->hosts[1].name = "next host";
   hostDies->hosts[1].after = 0;
   hostDies->kills = 1;
   Scenario *reused = add("the host dies and its id is reused", {Host({kP})},
-                         {Client("pipe", {0, 1}), Codec("codec", {1, 2})}, 0, 2000);
+                         {Client("pipe", {0, 1}), Codec("codec", {1, 2})}, 0, 500);
   reused->hosts[0].killable = true;
   reused->hosts[0].idReusedAfterDeath = true;
   reused->kills = 1;
