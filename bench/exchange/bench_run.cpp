@@ -19,7 +19,6 @@
 #include "raw_exchange.h"
 #include "render_overlap.h"
 #include "report.h"
-#include "step_probe.h"
 #include "vfw_path.h"
 #include "writing_speed.h"
 
@@ -67,27 +66,20 @@ PathRow Row(const char *name, const std::vector<double> &path, const Samples &sa
   return row;
 }
 
-// Block one: the exchange roles alone between two processes, as shared/ has
-// them and as a copy with the contract's steps only.
+// Block one: the product's exchange roles alone between two processes.
 void MeasureRawBlock(PongPartner *pong, CopyBench *copies, const FrameSize &size,
                      SizeFigures *figures) {
   Samples samples;
-  ServingProcess contract, shared;
-  const bool serving =
-      StartExchangeServer(&contract, size.width, size.height, 0, kServerContract) &&
-      StartExchangeServer(&shared, size.width, size.height, 0, kServerShared);
+  ServingProcess shared;
+  const bool serving = StartExchangeServer(&shared, size.width, size.height, 0, kServerShared);
   const double end = NowSeconds() + kSecondsPerBlock;
   while (serving && NowSeconds() < end) {
     PingPongBatch(pong, kPingPongBatch, &samples.pingPong);
     CopyBatch(copies, size.batch, &samples.copies);
-    ExchangeBatch(&contract, size.batch, &samples.a);
-    ExchangeBatch(&shared, size.batch, &samples.b);
+    ExchangeBatch(&shared, size.batch, &samples.a);
   }
-  StopExchangeServer(&contract);
   StopExchangeServer(&shared);
-  figures->rows.push_back(
-      Row("roles, contract steps only", samples.a, samples, serving && contract.ok));
-  figures->rows.push_back(Row("roles of shared/", samples.b, samples, serving && shared.ok));
+  figures->rows.push_back(Row("roles of shared/", samples.a, samples, serving && shared.ok));
 }
 
 // Block two: the full path, the real plug-in serving in a host process and
@@ -154,23 +146,27 @@ void MeasureDemoHostBlock(PongPartner *pong, CopyBench *copies, const FrameSize 
 void MeasureLatency(PongPartner *pong, Figures *figures) {
   const int total = kWatchFrom + kLatencyFrames;
   {
+    // The same roles on a run made without the guard: the plain handshake,
+    // which clients of earlier builds still speak, next to numbered requests.
     Samples samples;
-    ServingProcess contract, server;
-    const bool serving = StartExchangeServer(&contract, 1, 1, 0, kServerContract) &&
+    ServingProcess plain, server;
+    const bool serving = StartExchangeServer(&plain, 1, 1, 0, kServerPlain) &&
                          StartExchangeServer(&server, 1, 1, kWatchFrom, kServerShared);
     while (serving && int(samples.a.size()) < total) {
       PingPongBatch(pong, 200, &samples.pingPong);
       ExchangeBatch(&server, 500, &samples.a);
-      ExchangeBatch(&contract, 500, &samples.b);
+      ExchangeBatch(&plain, 500, &samples.b);
     }
-    StopExchangeServer(&contract);
+    StopExchangeServer(&plain);
     StopExchangeServer(&server);
-    figures->latency.push_back({"roles, contract steps only", Summarize(samples.b),
-                                Summarize(samples.pingPong), serving && contract.ok});
+    figures->latency.push_back({"roles, plain handshake", Summarize(samples.b),
+                                Summarize(samples.pingPong), serving && plain.ok});
     figures->latency.push_back({"roles of shared/", Summarize(samples.a),
                                 Summarize(samples.pingPong), serving && server.ok});
     figures->calls.push_back({"roles of shared/: client", server.client, 5});
     figures->calls.push_back({"roles of shared/: server", server.server, 3});
+    figures->calls.push_back({"roles, plain handshake: client", plain.client, 5});
+    figures->calls.push_back({"roles, plain handshake: server", plain.server, 3});
   }
   {
     // Every request a round trip: frames drawn at random are never waiting
@@ -265,11 +261,6 @@ int RunBenchmark(int argc, char **argv) {
 
   Progress("cost of single calls");
   figures.callCosts = MeasureCallCosts(2000);
-  Progress("steps of one request");
-  figures.steps[0] = MeasureSteps(1, 1, false, 3000);
-  figures.steps[1] = MeasureSteps(1, 1, true, 3000);
-  figures.steps[2] = MeasureSteps(1920, 1080, false, 300);
-  figures.steps[3] = MeasureSteps(1920, 1080, true, 300);
 
   Progress("idle cost, 10 s, then the codec with its host gone");
   figures.idle = MeasureIdle(kIdleSeconds, TempFolder());

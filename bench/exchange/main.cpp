@@ -13,7 +13,6 @@
 #include "event_pingpong.h"
 #include "idle_cost.h"
 #include "raw_exchange.h"
-#include "step_probe.h"
 
 namespace {
 
@@ -23,8 +22,6 @@ int RunRole(int argc, char **argv) {
   if (std::strcmp(role, "pong") == 0) return RunPongRole();
   if (std::strcmp(role, "serve") == 0)
     return RunServeRole(number(3), number(4), number(5), number(6));
-  if (std::strcmp(role, "probe-serve") == 0)
-    return RunProbeServeRole(number(3), number(4), number(5));
   if (std::strcmp(role, "host") == 0 && argc >= 9) {
     HostProject project;
     project.width = number(3);
@@ -41,8 +38,8 @@ int RunRole(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  // Every kernel-object call and allocation of this program, and so of its
-  // copy of the exchange roles, is counted from here on.
+  // Every kernel-object call and allocation of this program, and so of the
+  // exchange roles of shared/ linked into it, is counted from here on.
   CountCallsOf(GetModuleHandleA(nullptr));
   if (argc >= 3 && std::strcmp(argv[1], "--role") == 0) return RunRole(argc, argv);
   return RunBenchmark(argc, argv);

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "clock.h"
 #include "demo_project.h"
@@ -91,16 +90,6 @@ const char *ControlOf(int variant) {
   return names[variant];
 }
 
-// The server role with the contract's steps and nothing else: one wait, the
-// reset of the command, the host call, the copy, the finish signal.
-void ServeContractSteps(ExchangeServer &server, FetchVideoCallback fetchVideo) {
-  if (WaitForSingleObject(server.commandEvent, kServerPollMs) != WAIT_OBJECT_0) return;
-  ResetEvent(server.commandEvent);
-  const void *image = fetchVideo(ReadFrameToken(server.view));
-  std::memcpy(server.view, image, uint32_t(server.frameBytes));
-  SetEvent(server.finishEvent);
-}
-
 }  // namespace
 
 int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
@@ -108,12 +97,11 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   if (!control || variant < kServerShared || variant > kServerSharedWithoutSpare) return 1;
   serveControl = control;
   prepared = PrepareFrames(width, height, kCycleFrames);
-  // The shared roles number their requests through the guard, as the plug-in
-  // and the codec do; the contract-steps copy keeps the plain handshake.
+  // The roles number their requests through the guard, as the plug-in and the
+  // codec do; a run made without it leaves the client the plain handshake.
   ExchangeServer objects;
-  const bool shared = variant != kServerContract;
   const ExchangeGuarding guarding =
-      shared ? ExchangeGuarding::kGuarded : ExchangeGuarding::kPlainOnly;
+      variant == kServerPlain ? ExchangeGuarding::kPlainOnly : ExchangeGuarding::kGuarded;
   RunShape shape;
   shape.width = width;
   shape.height = height;
@@ -127,7 +115,6 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
     objects.spare.offset = 0;
     objects.guard->spareOffset = 0;
   }
-  const auto serve = shared ? &ServeFrameRequest : &ServeContractSteps;
   RoleReport &report = control->report;
   const double cpuStart = ProcessCpuSeconds(GetCurrentProcess());
   const double wallStart = NowSeconds();
@@ -137,7 +124,7 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   while (!control->stop) {
     servedThisTurn = false;
     const CallCounts before = CurrentCallCounts();
-    serve(objects, FetchPrepared);
+    ServeFrameRequest(objects, FetchPrepared);
     const CallCounts turn = Difference(CurrentCallCounts(), before);
     // A turn that only waited in vain is idle; one that rendered nothing but
     // took a client's release still did the exchange's work.
@@ -176,7 +163,7 @@ bool StartExchangeServer(ServingProcess *server, int32_t width, int32_t height, 
   if (!server->process || !WaitForFlag(&server->control->ready, 60000)) return false;
   server->objects = OpenExchangeObjects(PrefixOf(variant));
   if (!server->objects.complete()) return false;
-  if (variant != kServerContract && !UsableGuard(server->objects.guardView)) return false;
+  if (variant != kServerPlain && !UsableGuard(server->objects.guardView)) return false;
   server->output.assign(size_t(FrameImageSize(width, height)), 0);
   for (int i = 0; i < kWarmUpFrames; ++i) TimedRequest(server, NextToken(server), 0, false);
   return true;

@@ -1,7 +1,7 @@
 #pragma once
-// The exchange alone: the contract's own server and client roles (the code in
-// shared/ that both deliverables compile), between two processes of this
-// program, with the real object names and prepared frames.
+// The exchange alone: the product's own server and client roles
+// (ServeFrameRequest and RequestFrame of shared/, which the plug-in and the
+// codec compile), between two processes of this program, with prepared frames.
 #include <cstdint>
 #include <vector>
 
@@ -10,8 +10,10 @@
 
 // Which server role a serving process runs.
 enum ServerVariant {
-  kServerShared = 0,    // ServeFrameRequest of shared/, on the real names, with the guard
-  kServerContract = 1,  // a copy with the contract's steps only, on private names
+  kServerShared = 0,  // ServeFrameRequest of shared/, on the real names, with the guard
+  // ServeFrameRequest of shared/ on a run made without the guard, on private
+  // names: the plain handshake, as a client of an earlier build meets it.
+  kServerPlain = 1,
   // ServeFrameRequest of shared/ with the guard but without the spare slot, on
   // private names: the exchange as it was before frames were rendered ahead.
   kServerSharedWithoutSpare = 2,

@@ -35,7 +35,7 @@ void PrintCalls(const CallsRow &row) {
   const CallCounts &c = report.perFrameCalls;
   std::printf("  %-34s %5.2f %5.2f %5d   %4.2f %4.2f %4.2f %4.2f %4.2f  %5.2f %5.2f\n",
               row.name.c_str(), double(c.kernelObjectCalls() - c.platformKernelObjectCalls()) / n,
-              double(c.platformKernelObjectCalls()) / n, row.contractMinimum,
+              double(c.platformKernelObjectCalls()) / n, row.plainMinimum,
               double(c.calls[kCallWait]) / n, double(c.calls[kCallSetEvent]) / n,
               double(c.calls[kCallResetEvent]) / n, double(c.calls[kCallReleaseMutex]) / n,
               double(c.calls[kCallOtherObject]) / n, double(c.calls[kCallQuery]) / n,
@@ -54,29 +54,6 @@ void PrintIdle(const char *side, const RoleReport &report, long long waits, cons
   const double wall = report.wallSeconds > 0 ? report.wallSeconds : 1;
   std::printf("  %-34s %.3f s cpu in %.1f s = %.3f %% of one core (%lld %s)\n", side,
               report.cpuSeconds, wall, 100 * report.cpuSeconds / wall, waits, what);
-}
-
-void PrintSteps(const Figures &figures) {
-  const char *const heads[4] = {"1x1", "1x1+chk", "1080p", "1080p+chk"};
-  std::printf(
-      "\nOne request step by step, medians in us (+chk: with the newer-request check "
-      "that shared/ makes for a plain request only)\n  %-32s",
-      "");
-  for (const char *head : heads) std::printf(" %9s", head);
-  std::printf("\n");
-  for (int step = 0; step < kProbeSteps; ++step) {
-    std::printf("  %-32s", ProbeStepName(step));
-    for (int run = 0; run < 4; ++run) {
-      const ProbeRun &probe = figures.steps[run];
-      if (!probe.ok)
-        std::printf(" %9s", "n/a");
-      else if (step == kProbeGuard && run % 2 == 0)
-        std::printf(" %9s", "-");
-      else
-        std::printf(" %9.1f", Us(probe.medianSeconds[step]));
-    }
-    std::printf("\n");
-  }
 }
 
 void PrintOverlap(const std::vector<OverlapRow> &rows) {
@@ -165,8 +142,6 @@ void PrintFigures(const Figures &figures) {
   for (const CallsRow &row : figures.calls) PrintWatch(row, figures.watchedFrames);
 
   PrintOverlap(figures.overlap);
-
-  PrintSteps(figures);
 
   std::printf("\nIdle\n");
   PrintIdle("host serving, no client (plug-in)", figures.idle.server,

@@ -9,7 +9,6 @@
 #include "idle_cost.h"
 #include "render_overlap.h"
 #include "roles.h"
-#include "step_probe.h"
 #include "writing_speed.h"
 
 // One path at one frame size, with the floor and the copies measured in the
@@ -35,7 +34,7 @@ struct LatencyRow {
 struct CallsRow {
   std::string name;
   RoleReport report;
-  int contractMinimum = 0;
+  int plainMinimum = 0;  // what the plain handshake takes
 };
 
 struct Figures {
@@ -44,7 +43,6 @@ struct Figures {
   std::vector<CallsRow> calls;  // also carry the allocation watch
   std::vector<OverlapRow> overlap;
   int watchedFrames = 0;
-  ProbeRun steps[4];     // 1x1 contract, 1x1 with check, 1080p contract, 1080p with check
   IdleRun idle;          // server: the plug-in in a host; client: the client role
   RoleReport codecIdle;  // the real codec, connected, host gone
   WritingFigures writing;
