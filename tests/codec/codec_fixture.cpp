@@ -60,6 +60,9 @@ ServingRun::ServingRun(int32_t width, int32_t height, ExchangeGuarding guarding,
   {
     std::lock_guard<std::mutex> lock(servedLock);
     served.clear();
+    // Room for every render of a long test up front: the log's own growth
+    // must not show as the codec's memory (resource_test counts it).
+    served.reserve(1 << 17);
     servedProject = project_;
     servedImage.assign(size_t(TestFrameBytes(project_)), 0);
   }
