@@ -2,7 +2,8 @@
 
 #include <new>
 
-CodecInstance::CodecInstance() : exchange(OpenExchangeObjects()) {}
+CodecInstance::CodecInstance()
+    : exchange(OpenExchangeObjects()), colour(SettingsFromEnvironment()) {}
 
 CodecInstance::~CodecInstance() {
   CloseExchangeObjects(&exchange);

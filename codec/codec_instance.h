@@ -7,6 +7,7 @@
 // vfw.h builds on the types of windows.h.
 #include <vfw.h>
 
+#include "colour_settings.h"
 #include "exchange_objects.h"
 
 struct CodecInstance {
@@ -14,6 +15,9 @@ struct CodecInstance {
   // its guard when the plug-in that serves has one: the guard numbers requests
   // and says which frames, of which size, the run serves.
   ExchangeClient exchange;
+  // The colour settings of the application's environment, read when the
+  // instance opens rather than on every frame.
+  ColourSettings colour;
 
   // Opens the objects by name; an object that does not exist leaves its field
   // null. Never fails.

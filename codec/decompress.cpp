@@ -93,7 +93,7 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
 
   // From here the buffer holds an image of `bytes` bytes, and every way of not
   // getting the frame leaves it black in its format.
-  const ColourRules rules = RulesFromEnvironment(height);
+  const ColourRules rules = RulesFor(colour, height);
   if (!HoldsToken(frame->lpbiInput)) return NoFrame(*frame, *format, rules, ICERR_BADFORMAT);
   if (!connected()) return NoFrame(*frame, *format, rules, ICERR_ERROR);  // no run when this opened
   // The one success is a delivered image; every other answer, whatever its

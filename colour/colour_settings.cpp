@@ -13,8 +13,18 @@ ColourRules RulesFromSettings(int32_t height, const char *matrix, const char *ra
   return rules;
 }
 
+ColourSettings SettingsFromEnvironment() {
+  ColourSettings settings;
+  settings.hasMatrix = EnvironmentValue(kMatrixVariable, settings.matrix, sizeof settings.matrix);
+  settings.hasRange = EnvironmentValue(kRangeVariable, settings.range, sizeof settings.range);
+  return settings;
+}
+
+ColourRules RulesFor(const ColourSettings &settings, int32_t height) {
+  return RulesFromSettings(height, settings.hasMatrix ? settings.matrix : nullptr,
+                           settings.hasRange ? settings.range : nullptr);
+}
+
 ColourRules RulesFromEnvironment(int32_t height) {
-  char matrix[16], range[16];
-  return RulesFromSettings(height, EnvironmentValue(kMatrixVariable, matrix, sizeof matrix),
-                           EnvironmentValue(kRangeVariable, range, sizeof range));
+  return RulesFor(SettingsFromEnvironment(), height);
 }

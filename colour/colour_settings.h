@@ -13,5 +13,16 @@ constexpr char kRangeVariable[] = "ZELVANOOR_RANGE";
 // given; a missing (null) or unknown word keeps the default.
 ColourRules RulesFromSettings(int32_t height, const char *matrix, const char *range);
 
-// RulesFromSettings with the two variables of this process's environment.
+// The two variables as this process's environment holds them, read once (the
+// codec reads them when an instance opens, not on every frame).
+struct ColourSettings {
+  char matrix[16];
+  char range[16];
+  bool hasMatrix = false;
+  bool hasRange = false;
+};
+ColourSettings SettingsFromEnvironment();
+ColourRules RulesFor(const ColourSettings &settings, int32_t height);
+
+// RulesFor the settings of this process's environment as it is now.
 ColourRules RulesFromEnvironment(int32_t height);
