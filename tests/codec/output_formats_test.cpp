@@ -99,7 +99,7 @@ TEST_P(OutputFormats, DecompressWritesTheConversionAndBlackForAMissingFrame) {
 TEST_P(OutputFormats, ShapesTheFormatCannotHoldAreRefusedUntouched) {
   const OutputFormat &format = Format(GetParam());
   // One odd width and one odd height; formats without the rule take both.
-  for (const auto size : {std::pair<int32_t, int32_t>{21, 10}, {22, 9}}) {
+  for (const auto &size : {std::pair<int32_t, int32_t>{21, 10}, {22, 9}}) {
     const int32_t width = size.first, height = size.second;
     const bool refused = (format.evenWidth && width % 2) || (format.evenHeight && height % 2);
     ServingRun run(width, height, ExchangeGuarding::kGuarded, 4);
@@ -128,12 +128,11 @@ TEST_P(OutputFormats, ShapesTheFormatCannotHoldAreRefusedUntouched) {
 }
 
 // AVIFile's frame reader, asked for the format: it hands over what the codec
-// wrote, behind the format's header. Wine's reader takes only RGB wanted
-// formats (a YUV one crashes inside avifil32, before the codec is asked to
-// decode), so the YUV rows go through ICDecompress above only.
+// wrote, behind the format's header. The wanted format states its image size,
+// as applications fill it in: Wine's reader sizes its buffer from it for any
+// format but BI_RGB (with 0 there it crashes before the codec is asked).
 TEST_P(OutputFormats, AviFileReaderGetsTheWantedFormat) {
   const OutputFormat &format = Format(GetParam());
-  if (format.compression != kBiRgb) GTEST_SKIP() << "Wine's AVIFile reads RGB frames only";
   const int32_t width = 20, height = 10, frames = 8;
   TempFolder folder;
   const std::string path = folder.file("tokens.avi");
@@ -145,6 +144,7 @@ TEST_P(OutputFormats, AviFileReaderGetsTheWantedFormat) {
   ASSERT_EQ(AVIStreamOpenFromFileA(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr),
             AVIERR_OK);
   BITMAPINFOHEADER wanted = OutputFormatOf(format, width, height);
+  wanted.biSizeImage = DWORD(FormatImageBytes(format, width, height));
   PGETFRAME getFrame = AVIStreamGetFrameOpen(stream, &wanted);
   ASSERT_NE(getFrame, nullptr) << format.name;
   const size_t bytes = size_t(FormatImageBytes(format, width, height));

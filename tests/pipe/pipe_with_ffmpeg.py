@@ -8,121 +8,19 @@ exit code and message and without a hang.
 usage: pipe_with_ffmpeg.py BIN_DIR SOURCE_DIR
 """
 import os
-import signal
 import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+import demo_host as kit  # noqa: E402
+from demo_host import (RATE, SCALE, TIMEOUT, WINE, Host, demo_frames, ffmpeg_yuv,  # noqa: E402
+                       raw_input_options, windows_path)
 
-BIN_DIR = ''
-SOURCE_DIR = ''
-WINE = os.environ.get('ZV_WINE', '/usr/lib/wine/wine64')
-ENV = None
-TIMEOUT = 120  # no single program may take longer: a hang fails the test
-RATE, SCALE = 30000, 1001
-# ffmpeg's conversion that zvpipe's YUV is held against (colour/colour_rules.h).
-SWS_FLAGS = 'area+accurate_rnd+full_chroma_int'
 
 EXIT_DONE, EXIT_HOST_STOPPED, EXIT_USAGE, EXIT_NO_RUN, EXIT_OTHER_RUN, EXIT_READER_CLOSED = range(6)
-
-
-def wine_environment():
-    """The caller's Wine setup (scripts/test.sh), or the same made here."""
-    if os.environ.get('WINEPREFIX'):
-        return dict(os.environ)
-    script = '. "%s/scripts/wine-env.sh" && zv_wine_env "%s" && env -0' % (
-        SOURCE_DIR, os.path.dirname(BIN_DIR))
-    listing = subprocess.run(['bash', '-c', script], stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, check=True).stdout.decode()
-    env = dict(item.split('=', 1) for item in listing.split('\0') if '=' in item)
-    # Wine's background processes start now, away from any pipe a test reads.
-    subprocess.run([WINE, 'cmd.exe', '/c', 'exit'], env=env, stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return env
-
-
-def windows_path(path):
-    return 'Z:' + os.path.abspath(path).replace('/', '\\')
-
-
-def demo_frame(frame, width, height, order='bgr'):
-    """Demo frame `frame` as tools/demo draws it, top row first, unpadded."""
-    rows = []
-    for y in range(height):
-        row = bytearray(width * 3)
-        row[0::3] = bytes((x + frame * 3) & 255 for x in range(width))
-        row[1::3] = bytes([(y + frame * 5) & 255]) * width
-        row[2::3] = bytes(((x ^ y) + frame * 7) & 255 for x in range(width))
-        if y == 0 and width * 3 >= 4:
-            row[0:4] = struct.pack('<i', frame)
-        if order == 'rgb':
-            row[0::3], row[2::3] = row[2::3], row[0::3]
-        rows.append(bytes(row))
-    return b''.join(reversed(rows))
-
-
-def demo_frames(first, count, width, height, order='bgr'):
-    return b''.join(demo_frame(f, width, height, order) for f in range(first, first + count))
-
-
-class Host:
-    """zvhost serving the demo project through the real plug-in. Its reference
-    AVI stays on disk after the run."""
-
-    def __init__(self, folder, name, width=64, height=48, frames=30, options=()):
-        self.avi = os.path.join(folder, name + '.avi')
-        self.log = os.path.join(folder, name + '.log')
-        self.width, self.height, self.frames = width, height, frames
-        self.command = [WINE, os.path.join(BIN_DIR, 'zvhost.exe'), '--output',
-                        windows_path(self.avi), '--width', str(width), '--height', str(height),
-                        '--frames', str(frames)] + list(options)
-        self.process = None
-
-    def write_only(self):
-        """Writes the reference AVI and ends the run at once."""
-        with open(self.log, 'wb') as log:
-            status = subprocess.run(self.command + ['--serve-seconds', '0'], stdout=log,
-                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                    env=ENV, timeout=TIMEOUT).returncode
-        assert status == 0, open(self.log, errors='replace').read()
-        return self
-
-    def start(self):
-        log = open(self.log, 'wb')
-        self.process = subprocess.Popen(self.command, stdout=log, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL, env=ENV)
-        log.close()
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline and self.process.poll() is None:
-            with open(self.log, 'rb') as f:
-                if b'serving the frames' in f.read():
-                    return self
-            time.sleep(0.05)
-        self.kill()
-        raise AssertionError('the host did not serve:\n' + open(self.log, errors='replace').read())
-
-    def stop(self):
-        """Ctrl-C: the host ends the run and the plug-in releases everything."""
-        if self.process and self.process.poll() is None:
-            self.process.send_signal(signal.SIGINT)
-            try:
-                self.process.wait(TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.kill()
-                raise
-
-    def kill(self):
-        if self.process and self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
 
 
 class Run:
@@ -139,7 +37,7 @@ class Run:
 
 
 def zvpipe_command(avi, options):
-    return [WINE, os.path.join(BIN_DIR, 'zvpipe.exe')] + (
+    return [WINE, os.path.join(kit.BIN_DIR, 'zvpipe.exe')] + (
         [windows_path(avi)] if avi else []) + list(options)
 
 
@@ -147,7 +45,7 @@ def run_pipe(avi, *options):
     """zvpipe with its standard output in a pipe read to the end."""
     start = time.monotonic()
     result = subprocess.run(zvpipe_command(avi, options), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=ENV,
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=kit.ENV,
                             timeout=TIMEOUT)
     return Run(result.returncode, result.stdout, result.stderr, time.monotonic() - start)
 
@@ -158,7 +56,7 @@ def pipe_into(avi, options, reader):
     start = time.monotonic()
     with tempfile.TemporaryFile() as errors:
         pipe = subprocess.Popen(zvpipe_command(avi, options), stdout=subprocess.PIPE,
-                                stderr=errors, stdin=subprocess.DEVNULL, env=ENV)
+                                stderr=errors, stdin=subprocess.DEVNULL, env=kit.ENV)
         consumer = subprocess.Popen(reader, stdin=pipe.stdout, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL)
         pipe.stdout.close()  # the reader alone holds the read end
@@ -179,11 +77,6 @@ def frame_digests(reader_input_options, data=None, avi=None, options=()):
         run, out = pipe_into(avi, options, command)
     lines = [line.split(b',') for line in out.splitlines() if line and not line.startswith(b'#')]
     return run, [(int(f[4]), f[5].strip()) for f in lines]
-
-
-def raw_input_options(width, height, order):
-    return ['-f', 'rawvideo', '-pix_fmt', order + '24', '-s', '%dx%d' % (width, height),
-            '-framerate', '%d/%d' % (RATE, SCALE)]
 
 
 class RawFrames(unittest.TestCase):
@@ -231,14 +124,6 @@ def y4m_planes(data, width, height, chroma):
                        frame[width * height + cw * ch:]))
         at += 6 + size
     return header.decode(), frames, cw, ch
-
-
-def ffmpeg_yuv(raw, width, height, pix_fmt, matrix, full):
-    scale = 'scale=out_color_matrix=bt%s:out_range=%s:flags=%s,format=%s' % (
-        matrix, 'pc' if full else 'tv', SWS_FLAGS, pix_fmt)
-    return subprocess.run(['ffmpeg', '-v', 'error'] + raw_input_options(width, height, 'bgr') +
-                          ['-i', '-', '-vf', scale, '-f', 'rawvideo', '-'], input=raw,
-                          stdout=subprocess.PIPE, check=True, timeout=TIMEOUT).stdout
 
 
 def probe_stream(data):
@@ -537,11 +422,12 @@ class RunEnds(unittest.TestCase):
                     self.assert_whole_frames(run.out, 30)
             with self.subTest('a run without the guard record (an older plug-in)'):
                 # exchange_peer serves as a plug-in without the guard does.
-                peer = subprocess.Popen([WINE, os.path.join(BIN_DIR, 'exchange_peer.exe'),
-                                         'plain-server', '64', '48', 'PipeTestReady%d' % os.getpid(),
+                peer_program = os.path.join(kit.BIN_DIR, 'exchange_peer.exe')
+                peer = subprocess.Popen([WINE, peer_program, 'plain-server', '64', '48',
+                                         'PipeTestReady%d' % os.getpid(),
                                          'PipeTestStop%d' % os.getpid()],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, env=ENV)
+                                        stderr=subprocess.DEVNULL, env=kit.ENV)
                 try:
                     deadline = time.monotonic() + TIMEOUT
                     while True:
@@ -572,7 +458,7 @@ class RunEnds(unittest.TestCase):
         with tempfile.TemporaryFile() as errors:
             pipe = subprocess.Popen(zvpipe_command(host.avi, ['--raw-bgr24']),
                                     stdout=subprocess.PIPE, stderr=errors,
-                                    stdin=subprocess.DEVNULL, env=ENV)
+                                    stdin=subprocess.DEVNULL, env=kit.ENV)
             out = pipe.stdout.read(frames * frame)
             act()
             out += pipe.stdout.read()
@@ -608,7 +494,7 @@ class RunEnds(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder, Host(folder, 'timed', 64, 48, 30) as host:
             result = subprocess.run(zvpipe_command(host.avi, ['--raw-bgr24']),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                    stdin=subprocess.DEVNULL, env=ENV, timeout=TIMEOUT)
+                                    stdin=subprocess.DEVNULL, env=kit.ENV, timeout=TIMEOUT)
             run = Run(result.returncode, b'', result.stderr, 0)
             self.assertEqual(run.code, EXIT_DONE, run.err)
             self.assertNotIn('console', run.err)
@@ -629,6 +515,5 @@ class RunEnds(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    BIN_DIR, SOURCE_DIR = sys.argv[1], sys.argv[2]
-    ENV = wine_environment()
+    kit.configure(sys.argv[1], sys.argv[2])
     unittest.main(argv=sys.argv[:1], verbosity=2)

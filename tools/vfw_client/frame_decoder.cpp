@@ -6,6 +6,15 @@
 
 namespace {
 
+// What an application puts in the output format it asks for.
+BITMAPINFOHEADER OutputHeader(const OutputFormat &format, int32_t width, int32_t height) {
+  BITMAPINFOHEADER header = FrameImageHeader(width, height);
+  header.biCompression = format.compression;
+  header.biBitCount = format.bitCount;
+  header.biSizeImage = DWORD(FormatImageBytes(format, width, height));
+  return header;
+}
+
 bool OpenCodec(VideoSource &source, FrameDecoder *decoder, std::string *error) {
   // As an application that picks the decompressor itself: by the stream's
   // handler, falling back to the format's compression.
@@ -19,7 +28,7 @@ bool OpenCodec(VideoSource &source, FrameDecoder *decoder, std::string *error) {
   }
   if (ICDecompressQuery(decoder->codec, input, &decoder->output) != ICERR_OK ||
       ICDecompressBegin(decoder->codec, input, &decoder->output) != ICERR_OK) {
-    *error = "the decompressor refuses 24-bit output";
+    *error = std::string("the decompressor refuses ") + decoder->format->name + " output";
     return false;
   }
   decoder->image.assign(size_t(decoder->output.biSizeImage), 0);
@@ -28,16 +37,22 @@ bool OpenCodec(VideoSource &source, FrameDecoder *decoder, std::string *error) {
 
 }  // namespace
 
-bool OpenFrameDecoder(VideoSource &source, DecodePath path, FrameDecoder *decoder,
-                      std::string *error) {
+bool OpenFrameDecoder(VideoSource &source, DecodePath path, const OutputFormat &format,
+                      FrameDecoder *decoder, std::string *error) {
   const BITMAPINFOHEADER &input = *source.header();
   decoder->path = path;
-  decoder->output = FrameImageHeader(input.biWidth, input.biHeight);
+  decoder->format = &format;
+  if (!FormatAccepts(format, input.biWidth, input.biHeight)) {
+    *error = std::string(format.name) + " cannot hold a frame of " + std::to_string(input.biWidth) +
+             "x" + std::to_string(input.biHeight);
+    return false;
+  }
+  decoder->output = OutputHeader(format, input.biWidth, input.biHeight);
   if (path == DecodePath::IcDecompress) return OpenCodec(source, decoder, error);
   decoder->getFrame = AVIStreamGetFrameOpen(source.stream, &decoder->output);
   if (!decoder->getFrame) {
     *error = "AVIStreamGetFrameOpen found no decompressor for " + FourCCText(input.biCompression) +
-             " to 24 bits (is the host serving?)";
+             " to " + format.name + " (is the host serving?)";
     return false;
   }
   return true;
@@ -54,14 +69,16 @@ const uint8_t *DecodeFrame(VideoSource &source, FrameDecoder &decoder, int32_t f
       *error = text;
       return nullptr;
     }
-    if (packed->biBitCount != 24 || packed->biWidth != decoder.output.biWidth ||
-        packed->biHeight != decoder.output.biHeight) {
-      std::snprintf(text, sizeof text, "frame %ld came as %ldx%ld, %u bits", long(frame),
-                    long(packed->biWidth), long(packed->biHeight), unsigned(packed->biBitCount));
+    if (packed->biCompression != decoder.output.biCompression ||
+        packed->biBitCount != decoder.output.biBitCount ||
+        packed->biWidth != decoder.output.biWidth || packed->biHeight != decoder.output.biHeight) {
+      std::snprintf(text, sizeof text, "frame %ld came as %ldx%ld, %s, %u bits", long(frame),
+                    long(packed->biWidth), long(packed->biHeight),
+                    FourCCText(packed->biCompression).c_str(), unsigned(packed->biBitCount));
       *error = text;
       return nullptr;
     }
-    // A packed bitmap: header, colour table (none at 24 bits unless declared), bits.
+    // A packed bitmap: header, colour table (none unless declared), bits.
     return reinterpret_cast<const uint8_t *>(packed) + packed->biSize +
            packed->biClrUsed * sizeof(RGBQUAD);
   }

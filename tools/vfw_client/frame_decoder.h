@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output_format.h"
 #include "video_source.h"
 
 enum class DecodePath {
@@ -18,20 +19,23 @@ enum class DecodePath {
 
 struct FrameDecoder {
   DecodePath path = DecodePath::GetFrame;
+  const OutputFormat *format = nullptr;
   PGETFRAME getFrame = nullptr;
   HIC codec = nullptr;
-  BITMAPINFOHEADER output = {};  // 24-bit BI_RGB of the stream's size
+  BITMAPINFOHEADER output = {};  // `format` at the stream's size
   std::vector<uint8_t> chunk;    // IcDecompress: the compressed frame read from the stream
   std::vector<uint8_t> image;    // IcDecompress: the decoded frame
 };
 
-// Asks for 24-bit output of the stream's size. False with a message when the
-// system finds no decompressor that accepts it.
-bool OpenFrameDecoder(VideoSource &source, DecodePath path, FrameDecoder *decoder,
-                      std::string *error);
+// Asks for output in `format` (a VfW format of the colour library) at the
+// stream's size. False with a message when the system finds no decompressor
+// that accepts it.
+bool OpenFrameDecoder(VideoSource &source, DecodePath path, const OutputFormat &format,
+                      FrameDecoder *decoder, std::string *error);
 
-// The decoded image of `frame` (bottom-up 24-bit rows padded to four bytes),
-// valid until the next call; null with a message on failure.
+// The decoded image of `frame` (FormatImageBytes of the decoder's format, laid
+// out as the format defines), valid until the next call; null with a message
+// on failure.
 const uint8_t *DecodeFrame(VideoSource &source, FrameDecoder &decoder, int32_t frame,
                            std::string *error);
 

@@ -1,6 +1,7 @@
 // zvclient: decodes frames of an AVI file through Video for Windows, as an
-// encoder or player would, and writes them as BMP files or checks them
-// against the demo project's pattern.
+// encoder or player would, in the output format it is told, and writes them
+// as BMP files or raw images or checks them against the demo project's
+// pattern.
 #include <windows.h>
 // vfw.h builds on the types of windows.h.
 #include <vfw.h>
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "bmp_file.h"
-#include "demo_project.h"
+#include "colour_settings.h"
+#include "demo_check.h"
 #include "frame_decoder.h"
 #include "frame_list.h"
 #include "video_source.h"
@@ -19,12 +21,19 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zvclient AVI [--frames LIST] [--bmp FOLDER] [--verify] [--icdecompress]\n"
+    "usage: zvclient AVI [--frames LIST] [--format NAME] [--bmp FOLDER] [--raw FILE]\n"
+    "                    [--verify] [--icdecompress]\n"
     "                    [--wait-event NAME] [--wait-seconds N] [--done-event NAME]\n"
     "  --frames LIST    frames to decode: \"all\" (the default) or indexes and ranges,\n"
     "                   e.g. 0,1,150,last or 10-19 (order and repeats are kept)\n"
-    "  --bmp FOLDER     write each decoded frame as FOLDER\\frame_NNNNN.bmp\n"
+    "  --format NAME    the output format asked of the decompressor: RGB24 (the\n"
+    "                   default), RGB32, YUY2, UYVY, YV12, I420, IYUV, NV12, YV16, YV24\n"
+    "  --bmp FOLDER     write each decoded frame as FOLDER\\frame_NNNNN.bmp (RGB24 only)\n"
+    "  --raw FILE       write the decoded images to FILE one after another, as the\n"
+    "                   decompressor wrote them\n"
     "  --verify         check each frame against the demo project's pattern\n"
+    "                   (other formats: its conversion under ZELVANOOR_MATRIX and\n"
+    "                   ZELVANOOR_RANGE, as the codec makes it)\n"
     "  --icdecompress   open the decompressor directly (ICOpen, ICDecompress)\n"
     "                   instead of AVIStreamGetFrame\n"
     "  --wait-event N   first wait until the named event is set (the host's ready event)\n"
@@ -36,12 +45,23 @@ struct Options {
   std::string aviPath;
   std::string frames = "all";
   std::string bmpFolder;
+  std::string rawFile;
+  const OutputFormat *format = &Format(FormatId::kRgb24);
   std::string waitEvent;
   std::string doneEvent;
   DWORD waitSeconds = 60;
   bool verify = false;
   DecodePath path = DecodePath::GetFrame;
 };
+
+// A VfW format of the colour library by its name, in any case.
+const OutputFormat *FormatNamed(const char *name) {
+  for (int id = 0; id < int(FormatId::kCount); ++id) {
+    const OutputFormat &format = Format(FormatId(id));
+    if (format.bitCount && lstrcmpiA(format.name, name) == 0) return &format;
+  }
+  return nullptr;
+}
 
 bool ParseOptions(int argc, char **argv, Options *options) {
   for (int i = 1; i < argc; ++i) {
@@ -51,7 +71,11 @@ bool ParseOptions(int argc, char **argv, Options *options) {
       options->frames = argv[++i];
     else if (arg == "--bmp" && hasValue)
       options->bmpFolder = argv[++i];
-    else if (arg == "--wait-event" && hasValue)
+    else if (arg == "--raw" && hasValue)
+      options->rawFile = argv[++i];
+    else if (arg == "--format" && hasValue) {
+      if (!(options->format = FormatNamed(argv[++i]))) return false;
+    } else if (arg == "--wait-event" && hasValue)
       options->waitEvent = argv[++i];
     else if (arg == "--done-event" && hasValue)
       options->doneEvent = argv[++i];
@@ -66,6 +90,8 @@ bool ParseOptions(int argc, char **argv, Options *options) {
     else
       return false;
   }
+  // A BMP file holds the frame image only.
+  if (!options->bmpFolder.empty() && options->format->id != FormatId::kRgb24) return false;
   return !options->aviPath.empty();
 }
 
@@ -110,12 +136,21 @@ int Run(const Options &options) {
   if (!ParseFrameList(options.frames, frameCount, &frames, &error)) return Fail(error);
 
   FrameDecoder decoder;
-  if (!OpenFrameDecoder(source, options.path, &decoder, &error)) {
+  if (!OpenFrameDecoder(source, options.path, *options.format, &decoder, &error)) {
     CloseVideoSource(&source);
     return Fail(error);
   }
-  std::printf("  decoding %zu frame(s) to 24-bit RGB through %s\n", frames.size(),
+  std::printf("  decoding %zu frame(s) to %s through %s\n", frames.size(), options.format->name,
               options.path == DecodePath::GetFrame ? "AVIStreamGetFrame" : "ICDecompress");
+  const size_t imageBytes = size_t(decoder.output.biSizeImage);
+  DemoCheck check = MakeDemoCheck(*options.format, RulesFromEnvironment(format.biHeight),
+                                  format.biWidth, format.biHeight);
+  FILE *raw = nullptr;
+  if (!options.rawFile.empty() && !(raw = std::fopen(options.rawFile.c_str(), "wb"))) {
+    CloseFrameDecoder(&decoder);
+    CloseVideoSource(&source);
+    return Fail("cannot write " + options.rawFile);
+  }
 
   double decodeSeconds = 0;
   int wrong = 0;
@@ -131,12 +166,14 @@ int Run(const Options &options) {
       status = Fail(error);
       break;
     }
-    if (options.verify) {
-      int32_t found = -1;
-      if (!IsDemoFrame(image, frame, format.biWidth, format.biHeight, &found)) {
-        std::printf("  frame %ld: WRONG (the pixels encode frame %ld)\n", long(frame), long(found));
-        ++wrong;
-      }
+    std::string found;
+    if (options.verify && !IsDemoImage(check, image, frame, &found)) {
+      std::printf("  frame %ld: WRONG (%s)\n", long(frame), found.c_str());
+      ++wrong;
+    }
+    if (raw && std::fwrite(image, 1, imageBytes, raw) != imageBytes) {
+      status = Fail("cannot write " + options.rawFile);
+      break;
     }
     if (!options.bmpFolder.empty()) {
       char name[32];
@@ -150,6 +187,7 @@ int Run(const Options &options) {
   }
   CloseFrameDecoder(&decoder);
   CloseVideoSource(&source);
+  if (raw && std::fclose(raw) != 0 && !status) status = Fail("cannot write " + options.rawFile);
   if (status) return status;
 
   const double fps = decodeSeconds > 0 ? double(frames.size()) / decodeSeconds : 0;
@@ -159,6 +197,9 @@ int Run(const Options &options) {
     std::printf("  verified against the demo pattern: %zu right, %d wrong\n",
                 frames.size() - size_t(wrong), wrong);
   if (written) std::printf("  wrote %d BMP file(s) to %s\n", written, options.bmpFolder.c_str());
+  if (raw)
+    std::printf("  wrote %zu %s image(s) of %zu bytes to %s\n", frames.size(), options.format->name,
+                imageBytes, options.rawFile.c_str());
   return wrong ? 1 : 0;
 }
 
