@@ -65,6 +65,9 @@ wine_run "$bin/zvclient.exe" "$(winpath "$demo/demo.avi")" --wait-event "$ready"
 echo "   -- every frame once, for speed:"
 wine_run "$bin/zvclient.exe" "$(winpath "$demo/demo.avi")" --frames all --verify \
   </dev/null | tr -d '\r' | tee "$demo/speed.log" | sed 's/^/   /' || status=1
+echo "   -- every frame in YV12, as encoders ask for it, checked against the colour rules:"
+wine_run "$bin/zvclient.exe" "$(winpath "$demo/demo.avi")" --frames all --format YV12 --verify \
+  </dev/null | tr -d '\r' | sed 's/^/   /' || status=1
 if [ "$status" -ne 0 ]; then
   echo "demo: the client failed; host log: $demo/host.log" >&2
 fi
