@@ -51,7 +51,11 @@ void PrintConvertSpeed(int32_t width, int32_t height, int rounds) {
           {&format, std::vector<uint8_t>(size_t(FormatImageBytes(format, width, height))), {}});
   }
   for (int round = 0; round < rounds; ++round)
-    for (Path &p : paths) {
+    // Each round starts with another format: a conversion's time depends on
+    // what the one before it left in the caches (after RGB32's 8 MB of
+    // writes, less of the frame), so no format may always follow the same one.
+    for (size_t k = 0; k < paths.size(); ++k) {
+      Path &p = paths[(size_t(round) + k) % paths.size()];
       const std::vector<uint8_t> &image = images[size_t(round) % images.size()];
       const double start = Now();
       ConvertFrame(*p.format, rules, image.data(), width, height, p.out.data());

@@ -3,11 +3,13 @@
 //   zvpipebench write FORMAT WIDTH HEIGHT COUNT   demo frames from memory to stdout
 //   zvpipebench convert WIDTH HEIGHT ROUNDS       every format's conversion against RGB24's copy
 //   zvpipebench fetch REFERENCE.avi ROUNDS         frames per second of the exchange alone
+//   zvpipebench decode REFERENCE.avi ROUNDS        the codec's frames per second in every format
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "convert_speed.h"
+#include "decode_speed.h"
 #include "fetch_speed.h"
 #include "memory_writer.h"
 #include "prepared_output.h"
@@ -34,10 +36,13 @@ int main(int argc, char **argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "fetch") == 0)
     return PrintFetchSpeed(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "decode") == 0)
+    return PrintDecodeSpeed(argv[2], std::atoi(argv[3]));
   std::fputs(
       "usage: zvpipebench write raw|y4m420|y4m422|y4m444 WIDTH HEIGHT COUNT\n"
       "       zvpipebench convert WIDTH HEIGHT ROUNDS\n"
-      "       zvpipebench fetch REFERENCE.avi ROUNDS\n",
+      "       zvpipebench fetch REFERENCE.avi ROUNDS\n"
+      "       zvpipebench decode REFERENCE.avi ROUNDS\n",
       stderr);
   return 2;
 }

@@ -2,7 +2,8 @@
 """Pipe benchmark: zvpipe's throughput at 1080p against a program writing the
 same bytes from memory into the same kind of pipe (a Wine process's standard
 output read by a Linux process), raw and Y4M 4:2:0, and the exchange alone,
-in one run; then the conversions against memcpy of a frame. Prints figures;
+in one run; the codec decoding into every output format while the same host
+serves; then the conversions against RGB24's copy of a frame. Prints figures;
 asserts nothing.
 
 usage: pipe_bench.py BIN_DIR [ROUNDS]
@@ -10,6 +11,7 @@ Run by scripts/bench.sh, which provides the Wine prefix, the display and a
 persistent wineserver.
 """
 import os
+import resource
 import signal
 import statistics
 import subprocess
@@ -54,9 +56,49 @@ def stop_host(host):
         host.kill()
 
 
-def measure(command, frame_bytes, expected_bytes):
-    """Frames per second through the pipe, from the end of the first frame to
-    the end of the stream, so that start-up costs count for nobody."""
+def process_cpu(pid):
+    """CPU seconds a process has used so far (user and system), from /proc."""
+    with open('/proc/%d/stat' % pid) as f:
+        fields = f.read().rsplit(')', 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf('SC_CLK_TCK')
+
+
+def wineserver_pid():
+    for entry in os.listdir('/proc'):
+        if entry.isdigit():
+            try:
+                with open('/proc/%s/comm' % entry) as f:
+                    if f.read().strip() in ('wineserver', 'wineserver64'):
+                        return int(entry)
+            except OSError:
+                pass
+    return None
+
+
+PARTIES = ('writer', 'reader', 'host', 'wineserver')
+
+
+def cpu_now(writer_pid, host_pid, server_pid):
+    """CPU seconds so far of each of PARTIES (a writer that has ended but is
+    not yet waited for still shows its own)."""
+    mine = resource.getrusage(resource.RUSAGE_SELF)
+    return (process_cpu(writer_pid), mine.ru_utime + mine.ru_stime, process_cpu(host_pid),
+            process_cpu(server_pid) if server_pid else 0.0)
+
+
+class Pass:
+    """One pass through the pipe: frames per second, and the CPU time per
+    frame that each party spent on it, over the same stretch."""
+
+    def __init__(self, fps, frames, before, after):
+        self.fps = fps
+        self.cpu = {party: (a - b) / frames for party, a, b in zip(PARTIES, after, before)}
+
+
+def measure(command, frame_bytes, expected_bytes, host_pid, server_pid):
+    """Frames per second through the pipe and each party's CPU time per frame,
+    from the end of the first frame to the end of the stream, so that
+    start-up costs count for nobody."""
     buffer = bytearray(1 << 20)
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
     total, mark, start = 0, None, None
@@ -68,12 +110,17 @@ def measure(command, frame_bytes, expected_bytes):
             total += n
             if start is None and total >= frame_bytes:
                 start, mark = time.perf_counter(), total
+                before = cpu_now(process.pid, host_pid, server_pid)
     end = time.perf_counter()
+    # The writer has closed its end; give it the moment to exit, unreaped.
+    os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
+    after = cpu_now(process.pid, host_pid, server_pid)
     status = process.wait()
     if status != 0 or total != expected_bytes:
         sys.exit('pipe_bench: %s ended with %d after %d of %d bytes' %
                  (command[1], status, total, expected_bytes))
-    return (total - mark) / frame_bytes / (end - start)
+    return Pass((total - mark) / frame_bytes / (end - start), (total - mark) / frame_bytes,
+                before, after)
 
 
 def main():
@@ -81,6 +128,7 @@ def main():
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 7
     with tempfile.TemporaryDirectory() as folder:
         host, avi = start_host(bin_dir, folder)
+        server = wineserver_pid()
         results = {}
         try:
             for _ in range(rounds):
@@ -93,13 +141,17 @@ def main():
                     pipe = [WINE, os.path.join(bin_dir, 'zvpipe.exe'), windows_path(avi),
                             '--quiet'] + options
                     results.setdefault((label, 'memory'), []).append(
-                        measure(memory, frame_bytes, expected))
+                        measure(memory, frame_bytes, expected, host.pid, server))
                     results.setdefault((label, 'zvpipe'), []).append(
-                        measure(pipe, frame_bytes, expected))
+                        measure(pipe, frame_bytes, expected, host.pid, server))
                 fetch = subprocess.run([WINE, os.path.join(bin_dir, 'zvpipebench.exe'), 'fetch',
                                         windows_path(avi), '1'], stdout=subprocess.PIPE,
                                        stdin=subprocess.DEVNULL, check=True)
                 results.setdefault('fetch', []).append(float(fetch.stdout))
+            # The codec into every output format, while the same host serves.
+            decode = subprocess.run([WINE, os.path.join(bin_dir, 'zvpipebench.exe'), 'decode',
+                                     windows_path(avi), '15'], stdout=subprocess.PIPE,
+                                    stdin=subprocess.DEVNULL, check=True).stdout.decode()
         finally:
             stop_host(host)
 
@@ -112,7 +164,8 @@ def main():
                                                    'from memory', 'zvpipe', 'ratio'))
     print('  %-12s %34s   %34s' % ('', '---------------- median', '---------------- best'))
     for label, _, _, frame_bytes in FORMATS:
-        memory, pipe = results[(label, 'memory')], results[(label, 'zvpipe')]
+        memory = [p.fps for p in results[(label, 'memory')]]
+        pipe = [p.fps for p in results[(label, 'zvpipe')]]
         row = []
         for pick in (statistics.median, max):
             row += [pick(memory), pick(pipe), pick(pipe) / pick(memory)]
@@ -121,6 +174,27 @@ def main():
     print('  the exchange alone, frame after frame into one buffer (no conversion, no pipe):')
     print('  %-12s %25.1f %34.1f' % ('', statistics.median(fetch), max(fetch)))
     print()
+    # Where the frames per second come from: on a machine with fewer free
+    # cores than the parties of a pass keep busy, a pass can go no faster than
+    # the cores divided by the CPU time all of them spend on one frame.
+    cores = os.cpu_count()
+    print('CPU time per frame of each party (median of the passes, ms; writer: zvpipe or the')
+    print('memory writer; host: the serving zvhost; wineserver: all of Wine\'s server), and the')
+    print('frames per second that %d cores could give if nothing else ran:' % cores)
+    print('  %-22s' % '' + ''.join('%11s' % p for p in PARTIES) + '%11s %11s %9s' % (
+        'sum', 'bound fps', 'measured'))
+    for label, _, _, _ in FORMATS:
+        for source in ('memory', 'zvpipe'):
+            passes = results[(label, source)]
+            cpu = [statistics.median(p.cpu[party] for p in passes) for party in PARTIES]
+            total = sum(cpu)
+            print('  %-22s' % ('%s, %s' % (label, 'from memory' if source == 'memory' else
+                                          'zvpipe')) +
+                  ''.join('%11.2f' % (1e3 * c) for c in cpu) +
+                  '%11.2f %11.1f %9.1f' % (1e3 * total, cores / total,
+                                           statistics.median(p.fps for p in passes)))
+    print()
+    print(decode.replace('\r', ''))
     sys.stdout.flush()
     subprocess.run([WINE, os.path.join(bin_dir, 'zvpipebench.exe'), 'convert', str(WIDTH),
                     str(HEIGHT), '40'], stdin=subprocess.DEVNULL, check=True)
