@@ -64,11 +64,16 @@ def process_cpu(pid):
 
 
 def wineserver_pid():
+    """The wineserver of this prefix (other prefixes have their own)."""
+    prefix = ('WINEPREFIX=' + os.environ.get('WINEPREFIX', '')).encode()
     for entry in os.listdir('/proc'):
         if entry.isdigit():
             try:
                 with open('/proc/%s/comm' % entry) as f:
-                    if f.read().strip() in ('wineserver', 'wineserver64'):
+                    if f.read().strip() not in ('wineserver', 'wineserver64'):
+                        continue
+                with open('/proc/%s/environ' % entry, 'rb') as f:
+                    if prefix in f.read().split(b'\0'):
                         return int(entry)
             except OSError:
                 pass
