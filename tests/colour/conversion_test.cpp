@@ -15,6 +15,7 @@
 #include "colour_rules.h"
 #include "frame_image.h"
 #include "output_format.h"
+#include "vector_choice.h"
 
 namespace {
 
@@ -171,13 +172,15 @@ std::string RulesName(const ColourRules &rules) {
          (rules.range == SampleRange::kFull ? "full" : "limited");
 }
 
-// Below, at and past the 32-pixel block, the 16-pixel halves and the steps of
-// the RGB loops, odd and even, one row and more.
+// Below, at and past the 32-pixel block and the 64-pixel step of two blocks,
+// the 16-pixel halves and the steps of the RGB loops, odd and even, one row
+// and more.
 const struct {
   int32_t width, height;
-} kSizes[] = {{1, 1},  {2, 1},  {1, 2},  {2, 2},  {3, 3},   {4, 2},  {5, 4},   {6, 3},  {7, 2},
-              {8, 8},  {15, 3}, {16, 2}, {17, 5}, {31, 2},  {32, 4}, {33, 3},  {34, 2}, {48, 6},
-              {63, 5}, {64, 2}, {65, 4}, {66, 6}, {67, 35}, {96, 2}, {100, 3}, {130, 5}};
+} kSizes[] = {{1, 1},  {2, 1},   {1, 2},  {2, 2},   {3, 3},   {4, 2},   {5, 4},
+              {6, 3},  {7, 2},   {8, 8},  {15, 3},  {16, 2},  {17, 5},  {31, 2},
+              {32, 4}, {33, 3},  {34, 2}, {48, 6},  {63, 5},  {64, 2},  {65, 4},
+              {66, 6}, {67, 35}, {96, 2}, {100, 3}, {127, 3}, {128, 2}, {130, 5}};
 
 constexpr size_t kFence = 64;
 constexpr uint8_t kFenceByte = 0xA5;
@@ -198,7 +201,25 @@ struct Fenced {
   }
 };
 
-TEST(ColourConversion, EveryFormatAndShapeFollowsTheFormula) {
+// Each vector width the conversions can run with; both must write the same
+// bytes, those of the formula's rule.
+class AtVectorWidth : public testing::TestWithParam<VectorWidth> {
+ protected:
+  void SetUp() override {
+    if (int(GetParam()) > int(WidestVectors())) GTEST_SKIP() << "this processor has no AVX2";
+    SetConversionVectors(GetParam());
+    ASSERT_EQ(ConversionVectors(), GetParam());
+  }
+  void TearDown() override { SetConversionVectors(WidestVectors()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Conversions, AtVectorWidth,
+                         testing::Values(VectorWidth::k128, VectorWidth::k256),
+                         [](const testing::TestParamInfo<VectorWidth> &info) {
+                           return info.param == VectorWidth::k128 ? "Sse2" : "Avx2";
+                         });
+
+TEST_P(AtVectorWidth, EveryFormatAndShapeFollowsTheFormula) {
   uint32_t seed = 1;
   for (int id = 0; id < int(FormatId::kCount); ++id) {
     const OutputFormat &format = Format(FormatId(id));
