@@ -10,20 +10,9 @@
 #include "demo_project.h"
 #include "frame_image.h"
 #include "output_format.h"
+#include "samples.h"
 
 namespace {
-
-double Now() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
 
 struct Path {
   const OutputFormat *format;
@@ -57,9 +46,9 @@ void PrintConvertSpeed(int32_t width, int32_t height, int rounds) {
     for (size_t k = 0; k < paths.size(); ++k) {
       Path &p = paths[(size_t(round) + k) % paths.size()];
       const std::vector<uint8_t> &image = images[size_t(round) % images.size()];
-      const double start = Now();
+      const double start = NowSeconds();
       ConvertFrame(*p.format, rules, image.data(), width, height, p.out.data());
-      p.seconds.push_back(Now() - start);
+      p.seconds.push_back(NowSeconds() - start);
       sink = p.out[p.out.size() / 2];
     }
   // The machine's noise only ever slows a conversion down: the fastest

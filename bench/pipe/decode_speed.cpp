@@ -12,6 +12,7 @@
 #include "frame_image.h"
 #include "output_format.h"
 #include "reference_avi.h"
+#include "samples.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ struct Decoder {
   std::vector<double> seconds;
   int failures = 0;
 };
-
-double Now() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
 
 }  // namespace
 
@@ -84,9 +73,9 @@ int PrintDecodeSpeed(const std::string &aviPath, int rounds) {
       Decoder &d = decoders[(size_t(round) + k) % decoders.size()];
       for (int i = 0; i < kBatch; ++i) {
         int32_t token = avi.tokens[next++ % avi.tokens.size()];
-        const double start = Now();
+        const double start = NowSeconds();
         const DWORD result = ICDecompress(d.codec, 0, &input, &token, &d.output, d.image.data());
-        d.seconds.push_back(Now() - start);
+        d.seconds.push_back(NowSeconds() - start);
         if (result != ICERR_OK) ++d.failures;
       }
     }
