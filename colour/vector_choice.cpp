@@ -14,9 +14,13 @@ std::atomic<int> &Setting() {
 
 VectorWidth WidestVectors() {
   // GCC's check asks the processor (CPUID) and the system (XGETBV: are the
-  // 256-bit registers saved on a switch?).
-  static const VectorWidth widest =
-      __builtin_cpu_supports("avx2") ? VectorWidth::k256 : VectorWidth::k128;
+  // 256-bit registers saved on a switch?). Its table is filled by a
+  // constructor; filling it here as well makes the answer right even for a
+  // caller that runs before the constructors of its module.
+  static const VectorWidth widest = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? VectorWidth::k256 : VectorWidth::k128;
+  }();
   return widest;
 }
 
