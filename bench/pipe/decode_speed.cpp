@@ -29,7 +29,7 @@ struct Decoder {
 
 }  // namespace
 
-int PrintDecodeSpeed(const std::string &aviPath, int rounds) {
+int PrintDecodeSpeed(const std::string &aviPath, int rounds, bool atRandom) {
   ReferenceAvi avi;
   std::string error;
   if (!ReadReferenceAvi(aviPath, &avi, &error)) {
@@ -65,14 +65,15 @@ int PrintDecodeSpeed(const std::string &aviPath, int rounds) {
     }
     decoders.push_back(std::move(d));
   }
-  size_t next = 0;
+  uint32_t next = 0;
   for (int round = 0; round < rounds; ++round)
     // Each round starts with another format, so that no format always
     // follows the same one (whose writes decide what the caches still hold).
     for (size_t k = 0; k < decoders.size(); ++k) {
       Decoder &d = decoders[(size_t(round) + k) % decoders.size()];
       for (int i = 0; i < kBatch; ++i) {
-        int32_t token = avi.tokens[next++ % avi.tokens.size()];
+        if (atRandom) next = next * 1103515245u + 12345u;
+        int32_t token = avi.tokens[(atRandom ? next >> 8 : next++) % avi.tokens.size()];
         const double start = NowSeconds();
         const DWORD result = ICDecompress(d.codec, 0, &input, &token, &d.output, d.image.data());
         d.seconds.push_back(NowSeconds() - start);
@@ -82,9 +83,9 @@ int PrintDecodeSpeed(const std::string &aviPath, int rounds) {
   const double rgb = Median(decoders[0].seconds);  // RGB24, first in the table
   std::printf(
       "The codec's frames in each output format: ICDecompress at %ld x %ld while the host\n"
-      "serves, %d rounds of %d frames per format, interleaved; ratio: frames per second\n"
-      "against RGB24's (one copy out of the shared region)\n",
-      long(avi.width), long(avi.height), rounds, kBatch);
+      "serves, %d rounds of %d frames per format %s, interleaved; ratio: frames per\n"
+      "second against RGB24's (one copy out of the shared region)\n",
+      long(avi.width), long(avi.height), rounds, kBatch, atRandom ? "at random" : "in order");
   std::printf("  %-8s %9s %9s %9s %9s\n", "", "ms", "fps", "ratio", "failed");
   for (Decoder &d : decoders) {
     const double t = Median(d.seconds);

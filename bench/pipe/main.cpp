@@ -3,7 +3,7 @@
 //   zvpipebench write FORMAT WIDTH HEIGHT COUNT   demo frames from memory to stdout
 //   zvpipebench convert WIDTH HEIGHT ROUNDS       every format's conversion against RGB24's copy
 //   zvpipebench fetch REFERENCE.avi ROUNDS         frames per second of the exchange alone
-//   zvpipebench decode REFERENCE.avi ROUNDS        the codec's frames per second in every format
+//   zvpipebench decode REFERENCE.avi ROUNDS [random]  the codec's frames per second in every format
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,13 +36,14 @@ int main(int argc, char **argv) {
   }
   if (argc == 4 && std::strcmp(argv[1], "fetch") == 0)
     return PrintFetchSpeed(argv[2], std::atoi(argv[3]));
-  if (argc == 4 && std::strcmp(argv[1], "decode") == 0)
-    return PrintDecodeSpeed(argv[2], std::atoi(argv[3]));
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "decode") == 0)
+    return PrintDecodeSpeed(argv[2], std::atoi(argv[3]),
+                            argc == 5 && std::strcmp(argv[4], "random") == 0);
   std::fputs(
       "usage: zvpipebench write raw|y4m420|y4m422|y4m444 WIDTH HEIGHT COUNT\n"
       "       zvpipebench convert WIDTH HEIGHT ROUNDS\n"
       "       zvpipebench fetch REFERENCE.avi ROUNDS\n"
-      "       zvpipebench decode REFERENCE.avi ROUNDS\n",
+      "       zvpipebench decode REFERENCE.avi ROUNDS [random]\n",
       stderr);
   return 2;
 }

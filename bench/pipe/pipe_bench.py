@@ -153,10 +153,12 @@ def main():
                                         windows_path(avi), '1'], stdout=subprocess.PIPE,
                                        stdin=subprocess.DEVNULL, check=True)
                 results.setdefault('fetch', []).append(float(fetch.stdout))
-            # The codec into every output format, while the same host serves.
-            decode = subprocess.run([WINE, os.path.join(bin_dir, 'zvpipebench.exe'), 'decode',
-                                     windows_path(avi), '15'], stdout=subprocess.PIPE,
-                                    stdin=subprocess.DEVNULL, check=True).stdout.decode()
+            # The codec into every output format, while the same host serves:
+            # in order (the host renders ahead) and at random (round trips).
+            decode = ''.join(subprocess.run(
+                [WINE, os.path.join(bin_dir, 'zvpipebench.exe'), 'decode', windows_path(avi),
+                 '15'] + order, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                check=True).stdout.decode() + '\n' for order in ([], ['random']))
         finally:
             stop_host(host)
 
