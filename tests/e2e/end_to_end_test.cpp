@@ -34,7 +34,8 @@ class EndToEnd : public testing::Test {
   void SetUp() override { ASSERT_FALSE(CodecRegistered()) << "a run is still registered"; }
   std::string avi(const char *name = "reference.avi") const { return folder_.file(name); }
   HostProject options(const char *name = "reference.avi", bool demoFrames = false) const {
-    HostProject o{avi(name)};
+    HostProject o;
+    o.avi = avi(name);
     o.width = kWidth;
     o.height = kHeight;
     o.frames = kFrames;
@@ -107,8 +108,14 @@ TEST_F(EndToEnd, SeveralClientProcessesEachGetTheirOwnFrames) {
   ServingHost host(options("reference.avi", true));
   ASSERT_TRUE(host.ready()) << host.log();
   const std::string client = "\"" + ProgramFolder() + "\\zvclient.exe\" \"" + avi() + "\"";
-  const char *lists[] = {"0-19 --verify", "59-40,3,3 --verify", "20-39 --verify --icdecompress",
-                         "1,58,2,57,30 --verify --icdecompress"};
+  // The YUV rows check each frame against the colour library's conversion
+  // of the demo frame: another frame's samples differ from it.
+  const char *lists[] = {"0-19 --verify",
+                         "59-40,3,3 --verify",
+                         "20-39 --verify --icdecompress",
+                         "1,58,2,57,30 --verify --icdecompress",
+                         "0-59 --verify --format YV12",
+                         "7,5,3,1 --verify --format yuy2 --icdecompress"};
   std::vector<std::unique_ptr<ChildProcess>> clients;
   for (const char *list : lists)
     clients.push_back(std::make_unique<ChildProcess>(client + " --frames " + list, true));
@@ -121,6 +128,20 @@ TEST_F(EndToEnd, SeveralClientProcessesEachGetTheirOwnFrames) {
   }
   ASSERT_TRUE(host.stop());
   EXPECT_EQ(host.exitCode(), 0u);
+}
+
+TEST_F(EndToEnd, ClientRefusesOptionsItCannotCarryOut) {
+  // Refused before the file is opened: no host is needed.
+  const char *refused[] = {"--format YVYU", "--format", "--format YV12 --bmp C:\\frames",
+                           "--format RGB32 --bmp C:\\frames"};
+  for (const char *options : refused) {
+    DWORD exitCode = 0;
+    std::string output;
+    ASSERT_TRUE(RunProgram("\"" + ProgramFolder() + "\\zvclient.exe\" \"" + avi() + "\" " + options,
+                           60000, &exitCode, &output));
+    EXPECT_EQ(exitCode, 2u) << options << "\n" << output;
+    EXPECT_NE(output.find("usage: zvclient"), std::string::npos) << options << "\n" << output;
+  }
 }
 
 TEST_F(EndToEnd, ClientWritesBmpFilesOfTheServedFrames) {
