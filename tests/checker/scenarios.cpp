@@ -41,10 +41,27 @@ ClientPlan Codec(const char *name, std::vector<int32_t> frames, TestProject stre
   return client;
 }
 
-ClientPlan Plain(const char *name, std::vector<int32_t> frames) {
+// A client of another build: the plain handshake, or a release as shipped.
+ClientPlan Of(Build build, const char *name, std::vector<int32_t> frames) {
   ClientPlan client = Client(name, std::move(frames));
-  client.plain = true;
+  client.build = build;
   return client;
+}
+
+ClientPlan Plain(const char *name, std::vector<int32_t> frames) {
+  return Of(Build::kPlain, name, std::move(frames));
+}
+
+// An application that stays inside its sink for `readMs`.
+ClientPlan Reading(ClientPlan client, uint32_t readMs) {
+  client.readMs = readMs;
+  return client;
+}
+
+HostPlan HostOf(Build build, std::vector<TestProject> runs) {
+  HostPlan host = Host(std::move(runs));
+  host.build = build;
+  return host;
 }
 
 ClientPlan Killable(ClientPlan client) {
@@ -111,9 +128,33 @@ std::vector<Scenario> ExchangeScenarios() {
   Scenario *wrap = add("request numbers wrap", {Host({kP})},
                        {Client("pipe", {0, 1, 2}), Codec("codec", {2, 1})}, 2);
   wrap->firstSerial = INT32_MAX - 1;
-  Scenario *plainHost = add("a host of the plain handshake", {Host({kP})},
-                            {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
-  plainHost->hosts[0].guarded = false;
+  add("a host of the plain handshake", {HostOf(Build::kPlain, {kP})},
+      {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
+  add("a plain client alone", {Host({kP})}, {Plain("old codec", {0, 1, 2})}, 2);
+  // Earlier releases as they shipped, beside this build.
+  add("a client of 1.1 beside this build's", {Host({kP})},
+      {Client("pipe", {0, 1, 2}), Of(Build::kRelease1_1, "codec of 1.1", {1, 2, 3})}, 2);
+  add("a client of 1.0 beside this build's", {Host({kP})},
+      {Client("pipe", {0, 1, 2}), Of(Build::kRelease1_0, "codec of 1.0", {2, 3})}, 2);
+  add("a host of 1.1", {HostOf(Build::kRelease1_1, {kP})},
+      {Client("pipe", {0, 1, 2}), Codec("codec", {2, 1})}, 2);
+  add("a host of 1.0", {HostOf(Build::kRelease1_0, {kP})},
+      {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
+  // Readers of the spare slot: one slower than the next render, two at once.
+  add("a reader slower than the next render", {Host({kP}, 100)},
+      {Reading(Client("pipe", {0, 1, 2}), 300), Codec("codec", {1, 2})}, 2);
+  add("two readers of the spare slot", {Host({kP})},
+      {Reading(Client("pipe", {0, 1, 2}), 100), Reading(Client("second pipe", {0, 1, 2}), 100)},
+      2);
+  // An application stopped inside its sink while it holds the exchange.
+  Scenario *stalled = add("a stalled reader", {Host({kP})},
+                          {Reading(Client("pipe", {0, 1}), 10000), Codec("codec", {1, 2})}, 2);
+  stalled->capMs = 2000;
+  // One application's short wait for a stuck host is its own.
+  ClientPlan impatient = Client("impatient pipe", {0, 1});
+  impatient.capMs = 2000;
+  add("a short wait beside the default one", {Host({kP}, 3000)},
+      {impatient, Codec("codec", {1, 2})}, 2);
   return all;
 }
 

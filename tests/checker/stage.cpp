@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "exchange_region.h"
+#include "releases/releases.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
 #include "spare_slot.h"
@@ -18,11 +19,28 @@ struct InFlight {
   bool active = false;
   int32_t frame = 0;
   uint64_t start = 0;
+  long startTurn = 0;
   bool sawNoRun = false;         // no run served at some point
-  bool sawOtherProject = false;  // a run of another project served
+  bool sawOtherProject = false;  // a live host served a run of another project or shape
   bool sawHostDeath = false;     // a host had died
   bool sawClientDeath = false;   // another client had died, maybe holding the mutex
 };
+
+// The guard's words as the judge sees them, outside any task: the raw bytes,
+// not a scheduling point.
+int32_t Peek(const ExchangeGuard &guard, size_t offset) {
+  int32_t value;
+  std::memcpy(&value, reinterpret_cast<const uint8_t *>(&guard) + offset, sizeof value);
+  return value;
+}
+
+void Poke(ExchangeGuard *guard, size_t offset, int32_t value) {
+  std::memcpy(reinterpret_cast<uint8_t *>(guard) + offset, &value, sizeof value);
+}
+
+bool HasGuard(Build build) {
+  return build != Build::kPlain;
+}
 
 struct Stage {
   const Scenario &scenario;
@@ -42,13 +60,21 @@ struct Stage {
   // The project of the run that a host starts, serves or ends: from before
   // its start until the next one begins.
   const TestProject *project = nullptr;
-  bool live = false;  // a run has started and not begun to end
+  int projectHost = -1;  // the task of the host that serves it
+  bool live = false;     // a run has started and not begun to end
   int deliveries = 0;
   int clientsDone = 0;
-  bool stalls = false;      // a host takes longer than the clients' cap
-  bool plainWaits = false;  // a host takes longer than the plain time-out
+  long turns = 0;  // turns of serving loops begun
+  // Per client: the turn in which its last request gave up on a stuck host
+  // (-1: none); until the loop turns again it may fail at once.
+  std::vector<long> capTurn;
+  bool stalls = false;  // a host or a reader takes longer than some client's cap
 
   explicit Stage(const Scenario &s) : scenario(s) {}
+
+  uint32_t CapOf(const ClientPlan &client) const {
+    return client.capMs ? client.capMs : scenario.capMs;
+  }
 
   bool ClientsDone() const {
     int gone = clientsDone;
@@ -91,6 +117,99 @@ void *ZV_CDECL FetchForHost(int32_t frame) {
   return host.image.data();
 }
 
+// Takes note of a run that begins to serve, for the judge.
+void RunBegins(Stage &stage, const TestProject &project) {
+  stage.project = &project;
+  stage.projectHost = stage.world.currentTask();
+  stage.live = true;
+  stage.world.Note("run of project " + std::to_string(project.id) + " serves");
+}
+
+bool RunGoesOn(Stage &stage, bool last, int startDeliveries, const HostPlan &plan) {
+  if (stage.ClientsDone()) return false;
+  if (!last && stage.deliveries - startDeliveries >= plan.deliveriesPerRun) return false;
+  ++stage.turns;
+  return true;
+}
+
+void RunEnds(Stage &stage, const TestProject &project) {
+  stage.live = false;
+  stage.world.Note("run of project " + std::to_string(project.id) + " ends");
+}
+
+// Rendering ahead goes on working: once every client is through, a frame a
+// reader took from the spare slot has been let go, unless its reader died.
+void CheckSpareLetGo(Stage &stage, ExchangeServer &server) {
+  if (!server.guard || !stage.ClientsDone() || stage.AnyClientDied()) return;
+  NoteSpareReleases(server.guard, &server.spare, server.shape.frameCount);
+  if (server.spare.use == SpareSlot::kTaken)
+    stage.world.Fail("the spare slot holding frame " + std::to_string(server.spare.frame) +
+                     " was never let go: the run renders ahead no more");
+}
+
+void ServeRunsOfThisBuild(Stage &stage, const HostPlan &plan, HostContext &context) {
+  for (size_t run = 0; run < plan.runs.size() && !stage.ClientsDone(); ++run) {
+    const TestProject &project = plan.runs[run];
+    context.project = &project;
+    context.image.assign(size_t(TestFrameBytes(project)), 0);
+    const bool guarded = plan.build == Build::kThisBuild;
+    ExchangeServer server;
+    server.view = stage.region;
+    server.viewBytes = stage.regionBytes;
+    server.commandEvent = stage.command;
+    server.finishEvent = stage.finish;
+    server.replyEvent = guarded ? stage.reply : nullptr;
+    server.requestEvent = guarded ? stage.request : nullptr;
+    server.guard = guarded ? &stage.guard : nullptr;
+    server.shape = ShapeOf(project);
+    server.frameBytes = FrameImageSize(project.width, project.height);
+    const int32_t spareOffset = guarded ? SpareSlotOffset(server.frameBytes) : 0;
+    if (uint64_t(RegionBytes(server.frameBytes, spareOffset)) <= stage.regionBytes)
+      server.spare.offset = spareOffset;
+    stage.project = &project;
+    StartServing(server, kernel::CurrentProcess());
+    RunBegins(stage, project);
+    const int startDeliveries = stage.deliveries;
+    const bool last = run + 1 == plan.runs.size();
+    while (RunGoesOn(stage, last, startDeliveries, plan)) ServeFrameRequest(server, &FetchForHost);
+    RunEnds(stage, project);
+    if (last) CheckSpareLetGo(stage, server);
+    StopServing(server);
+  }
+}
+
+releases::Objects ObjectsOfRelease(Stage &stage, uint32_t capMs) {
+  releases::Objects objects;
+  objects.view = stage.region;
+  objects.viewBytes = stage.regionBytes;
+  objects.commandEvent = stage.command;
+  objects.finishEvent = stage.finish;
+  objects.mutex = stage.mutex;
+  objects.guard = &stage.guard;
+  objects.hostWaitCapMs = capMs;
+  return objects;
+}
+
+void ServeRunsOfRelease(Stage &stage, const HostPlan &plan, HostContext &context) {
+  const releases::Objects objects = ObjectsOfRelease(stage, 0);
+  std::unique_ptr<releases::Host> host = plan.build == Build::kRelease1_0
+                                             ? releases::HostOf10(objects)
+                                             : releases::HostOf11(objects);
+  for (size_t run = 0; run < plan.runs.size() && !stage.ClientsDone(); ++run) {
+    const TestProject &project = plan.runs[run];
+    context.project = &project;
+    context.image.assign(size_t(TestFrameBytes(project)), 0);
+    stage.project = &project;
+    host->Start(project.width, project.height, project.frameCount);
+    RunBegins(stage, project);
+    const int startDeliveries = stage.deliveries;
+    const bool last = run + 1 == plan.runs.size();
+    while (RunGoesOn(stage, last, startDeliveries, plan)) host->Serve(&FetchForHost);
+    RunEnds(stage, project);
+    host->Stop();
+  }
+}
+
 void ServeRuns(Stage &stage, int index) {
   const HostPlan &plan = stage.scenario.hosts[size_t(index)];
   HostContext context;
@@ -99,37 +218,10 @@ void ServeRuns(Stage &stage, int index) {
   hostsByTask[size_t(stage.world.currentTask())] = &context;
   if (plan.after >= 0)
     kernel::Wait(stage.world.ProcessOf(stage.hostTasks[size_t(plan.after)]), kWaitForever);
-  for (size_t run = 0; run < plan.runs.size() && !stage.ClientsDone(); ++run) {
-    const TestProject &project = plan.runs[run];
-    context.project = &project;
-    context.image.assign(size_t(TestFrameBytes(project)), 0);
-    ExchangeServer server;
-    server.view = stage.region;
-    server.viewBytes = stage.regionBytes;
-    server.commandEvent = stage.command;
-    server.finishEvent = stage.finish;
-    server.replyEvent = plan.guarded ? stage.reply : nullptr;
-    server.requestEvent = plan.guarded ? stage.request : nullptr;
-    server.guard = plan.guarded ? &stage.guard : nullptr;
-    server.shape = ShapeOf(project);
-    server.frameBytes = FrameImageSize(project.width, project.height);
-    const int32_t spareOffset = plan.guarded ? SpareSlotOffset(server.frameBytes) : 0;
-    if (uint64_t(RegionBytes(server.frameBytes, spareOffset)) <= stage.regionBytes)
-      server.spare.offset = spareOffset;
-    stage.project = &project;
-    StartServing(server, kernel::CurrentProcess());
-    stage.live = true;
-    stage.world.Note("run of project " + std::to_string(project.id) + " serves");
-    const int startDeliveries = stage.deliveries;
-    const bool last = run + 1 == plan.runs.size();
-    while (!stage.ClientsDone()) {
-      if (!last && stage.deliveries - startDeliveries >= plan.deliveriesPerRun) break;
-      ServeFrameRequest(server, &FetchForHost);
-    }
-    stage.live = false;
-    stage.world.Note("run of project " + std::to_string(project.id) + " ends");
-    StopServing(server);
-  }
+  if (plan.build == Build::kRelease1_0 || plan.build == Build::kRelease1_1)
+    ServeRunsOfRelease(stage, plan, context);
+  else
+    ServeRunsOfThisBuild(stage, plan, context);
 }
 
 std::string ReplyName(FrameReply reply) {
@@ -163,9 +255,22 @@ std::string NameImage(const Stage &stage, const ClientPlan &client, const uint8_
   return "an image of no frame";
 }
 
-// Whether the answer is one the client may give; "" when it is.
-std::string Judge(const Stage &stage, const ClientPlan &client, const InFlight &request,
-                  FrameReply reply, const std::vector<uint8_t> &buffer) {
+// Whether the client waits the plain time-out and no longer: it speaks the
+// plain handshake, or is of 1.0, or some host of the scenario states no run
+// of its own (the plain handshake, or 1.0).
+bool WaitsPlainTimeOut(const Stage &stage, const ClientPlan &client) {
+  if (client.build == Build::kPlain || client.build == Build::kRelease1_0) return true;
+  for (const HostPlan &host : stage.scenario.hosts)
+    if (host.build == Build::kPlain || host.build == Build::kRelease1_0) return true;
+  return false;
+}
+
+// Whether the answer is one the client may give; "" when it is. Each kind of
+// failure has its own ground, seen while the request was in flight: a kind
+// that another ground would explain is still wrong.
+std::string Judge(const Stage &stage, int index, const InFlight &request, FrameReply reply,
+                  const std::vector<uint8_t> &buffer) {
+  const ClientPlan &client = stage.scenario.clients[size_t(index)];
   const std::string who = client.name + ", frame " + std::to_string(request.frame) + ": ";
   if (reply == kFrameDelivered) {
     if (IsTestFrame(client.stream, request.frame, buffer.data())) return "";
@@ -173,12 +278,13 @@ std::string Judge(const Stage &stage, const ClientPlan &client, const InFlight &
   }
   for (uint8_t byte : buffer)
     if (byte != 0xEE) return who + ReplyName(reply) + ", but the buffer was written";
-  const bool plain = client.plain || !stage.scenario.hosts[0].guarded;
+  const uint64_t waited = stage.world.now() - request.start;
   bool allowed = false;
   switch (reply) {
     case kFrameDelivered:
       break;
     case kFrameRefused:
+      // The stream has no such frame, or a live host served another one.
       allowed =
           request.frame < 0 || request.frame >= client.stream.frameCount || request.sawOtherProject;
       break;
@@ -188,17 +294,51 @@ std::string Judge(const Stage &stage, const ClientPlan &client, const InFlight &
     case kFrameHostGone:
       allowed = request.sawHostDeath;
       break;
-    case kFrameCapReached:
-      allowed = stage.stalls;
+    case kFrameCapReached: {
+      // It waited its cap; or it gave up on the same stuck render before,
+      // and the serving loop has not turned since.
+      const long capTurn = stage.capTurn[size_t(index)];
+      allowed = waited >= stage.CapOf(client) || (capTurn >= 0 && request.startTurn <= capTurn + 1);
       break;
+    }
     case kFrameUnanswered:
-      // A client of the plain handshake makes no request on a mutex that a
-      // dead client abandoned: a plain server may still answer that one's.
-      allowed = plain && (request.sawNoRun || request.sawHostDeath || request.sawClientDeath ||
-                          stage.plainWaits);
+      // The plain time-out passed; a plain client also makes no request on
+      // a mutex that a dead client abandoned, and one of 1.0 none while no
+      // run serves.
+      allowed = WaitsPlainTimeOut(stage, client) &&
+                (waited >= kClientReplyTimeoutMs ||
+                 (client.build == Build::kPlain && request.sawClientDeath) ||
+                 (client.build == Build::kRelease1_0 && request.sawNoRun));
       break;
   }
   return allowed ? "" : who + ReplyName(reply) + " although the frame could be had";
+}
+
+// The application's sink: it stays inside for the plan's read time, then
+// copies the image.
+struct SlowSink {
+  Stage *stage;
+  uint32_t readMs;
+  uint8_t *output;
+};
+
+void TakeSlowly(void *context, const uint8_t *image, int32_t bytes) {
+  auto *sink = static_cast<SlowSink *>(context);
+  if (sink->readMs) sink->stage->world.Sleep(sink->readMs);
+  std::memcpy(sink->output, image, size_t(bytes));
+}
+
+FrameReply AskThisBuild(Stage &stage, const ClientPlan &plan, ExchangeClient &client,
+                        int32_t frame, std::vector<uint8_t> &buffer) {
+  FrameRequest asked;
+  asked.frame = frame;
+  asked.stream = ShapeOf(plan.stream);
+  if (!plan.statesProject) asked.stream.frameCount = asked.stream.rate = asked.stream.scale = 0;
+  SlowSink slow{&stage, plan.readMs, buffer.data()};
+  FrameSink sink;
+  sink.take = &TakeSlowly;
+  sink.context = &slow;
+  return RequestFrame(client, asked, sink);
 }
 
 void AskFrames(Stage &stage, int index) {
@@ -211,9 +351,14 @@ void AskFrames(Stage &stage, int index) {
   client.replyEvent = stage.reply;
   client.requestEvent = stage.request;
   client.mutex = stage.mutex;
-  client.guardView = plan.plain ? nullptr : &stage.guard;
-  client.hostWaitCapMs = stage.scenario.capMs;
-  if (!plan.statesProject) BindToServingRun(client);
+  client.guardView = plan.build == Build::kPlain ? nullptr : &stage.guard;
+  client.hostWaitCapMs = stage.CapOf(plan);
+  std::unique_ptr<releases::Client> release;
+  if (plan.build == Build::kRelease1_0)
+    release = releases::ClientOf10(ObjectsOfRelease(stage, stage.CapOf(plan)));
+  if (plan.build == Build::kRelease1_1)
+    release = releases::ClientOf11(ObjectsOfRelease(stage, stage.CapOf(plan)));
+  if (!release && !plan.statesProject) BindToServingRun(client);
   std::vector<uint8_t> buffer(size_t(TestFrameBytes(plan.stream)));
   for (int32_t frame : plan.frames) {
     InFlight &request = stage.inFlight[size_t(index)];
@@ -221,20 +366,20 @@ void AskFrames(Stage &stage, int index) {
     request.active = true;
     request.frame = frame;
     request.start = stage.world.now();
+    request.startTurn = stage.turns;
     std::memset(buffer.data(), 0xEE, buffer.size());
-    FrameRequest asked;
-    asked.frame = frame;
-    asked.stream = ShapeOf(plan.stream);
-    if (!plan.statesProject) asked.stream.frameCount = asked.stream.rate = asked.stream.scale = 0;
-    const FrameReply reply = RequestFrameCopy(client, asked, buffer.data());
+    const FrameReply reply =
+        release ? FrameReply(release->Request(frame, buffer.data(), int32_t(buffer.size())))
+                : AskThisBuild(stage, plan, client, frame, buffer);
     stage.world.Note(plan.name + " got " + ReplyName(reply) + " for frame " +
                      std::to_string(frame));
     request.active = false;
-    const std::string wrong = Judge(stage, plan, request, reply, buffer);
+    const std::string wrong = Judge(stage, index, request, reply, buffer);
     if (!wrong.empty()) {
       stage.world.Fail(wrong);
       return;
     }
+    if (reply == kFrameCapReached) stage.capTurn[size_t(index)] = stage.turns;
     if (reply == kFrameDelivered) ++stage.deliveries;
   }
   ++stage.clientsDone;
@@ -247,13 +392,20 @@ std::string Watch(Stage &stage) {
     InFlight &request = stage.inFlight[i];
     if (!request.active || stage.world.taskDied(stage.clientTasks[i])) continue;
     const ClientPlan &client = stage.scenario.clients[i];
-    const bool guarded = stage.scenario.hosts[0].guarded;
-    if (guarded ? stage.guard.serving == kNotServing : !stage.live) request.sawNoRun = true;
-    if (stage.project && stage.project->id != client.stream.id) request.sawOtherProject = true;
+    const bool guarded = HasGuard(stage.scenario.hosts[0].build);
+    if (guarded ? Peek(stage.guard, offsetof(ExchangeGuard, serving)) == kNotServing : !stage.live)
+      request.sawNoRun = true;
+    if (stage.project && !stage.world.taskDied(stage.projectHost) &&
+        (stage.project->id != client.stream.id))
+      request.sawOtherProject = true;
     if (stage.AnyHostDied()) request.sawHostDeath = true;
     if (stage.AnyClientDied()) request.sawClientDeath = true;
     const uint64_t waited = stage.world.now() - request.start;
-    if (!stage.stalls && waited > stage.scenario.requestBoundMs)
+    // A stuck host or a stalled reader costs each client at most its cap,
+    // for the request it makes and for one it waits behind.
+    const uint64_t bound =
+        stage.scenario.requestBoundMs + (stage.stalls ? 2 * uint64_t(stage.CapOf(client)) : 0);
+    if (waited > bound)
       return client.name + ", frame " + std::to_string(request.frame) + ": still waiting after " +
              std::to_string(waited) + " ms";
   }
@@ -295,20 +447,28 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
                         std::vector<std::string> *taskNames) {
   Stage stage(scenario);
   int64_t largest = 0;
+  uint32_t shortestCap = scenario.capMs;
+  for (const ClientPlan &client : scenario.clients) shortestCap = std::min(shortestCap, stage.CapOf(client));
   for (const HostPlan &host : scenario.hosts) {
     for (const TestProject &project : host.runs) {
       const int32_t bytes = FrameImageSize(project.width, project.height);
       largest = std::max(largest, RegionBytes(bytes, SpareSlotOffset(bytes)));
     }
-    if (host.renderMs >= scenario.capMs) stage.stalls = true;
-    if (host.renderMs >= kClientReplyTimeoutMs) stage.plainWaits = true;
+    if (host.renderMs >= shortestCap) stage.stalls = true;
   }
+  for (const ClientPlan &client : scenario.clients)
+    if (client.readMs >= shortestCap) stage.stalls = true;
+  stage.capTurn.assign(scenario.clients.size(), -1);
   stage.regionWords.assign(size_t(largest + 3) / 4, 0);
   stage.region = reinterpret_cast<uint8_t *>(stage.regionWords.data());
   stage.regionBytes = uint64_t(largest);
-  stage.guard.requestSerial = stage.guard.replySerial = scenario.firstSerial;
-  // As a run of this build leaves it before it serves: marked, serving none.
-  if (scenario.hosts[0].guarded) stage.guard.magic = kExchangeGuardMagic;
+  releases::SetRegion(stage.region, size_t(largest));
+  Poke(&stage.guard, offsetof(ExchangeGuard, requestSerial), scenario.firstSerial);
+  Poke(&stage.guard, offsetof(ExchangeGuard, replySerial), scenario.firstSerial);
+  // As a run of a guarded build leaves it before it serves: marked, serving
+  // none.
+  if (HasGuard(scenario.hosts[0].build))
+    Poke(&stage.guard, offsetof(ExchangeGuard, magic), int32_t(kExchangeGuardMagic));
   stage.command = stage.world.NewEvent("command", false);
   stage.finish = stage.world.NewEvent("finish", true);
   stage.reply = stage.world.NewEvent("reply", false);
@@ -328,6 +488,7 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
         scenario.clients[i].killable));
   hostsByTask.assign(scenario.hosts.size() + scenario.clients.size(), nullptr);
   stage.world.SetKillBudget(scenario.kills);
+  stage.world.SetJumpBudget(scenario.timeJumps);
   stage.world.SetTracing(trace != nullptr);
   stage.world.SetInvariant([&stage] { return Watch(stage); });
   stage.world.SetWordNamer([&stage](const volatile void *word) { return NameWord(stage, word); });
