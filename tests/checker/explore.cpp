@@ -22,7 +22,7 @@ size_t BoundedSearch::Choose(const std::vector<Option> &options, bool currentFir
     decision.chosen = 0;
     decision.preemptionsBefore = preemptions_;
     for (size_t i = 0; i < options.size(); ++i)
-      decision.preempts.push_back(currentFirst && i != 0 && !options[i].kill && !options[i].jump);
+      decision.preempts.push_back(currentFirst && i != 0 && !options[i].kill);
     stack_.push_back(decision);
   }
   const Decision &decision = stack_[position_++];

@@ -283,6 +283,7 @@ int World::Schedule() {
     }
     if (chosen.jump) {
       --jumpBudget_;
+      jumped_ += deadline - now_;
       now_ = deadline;
       if (tracing_) trace_.push_back(TraceStep{-1, "** the clock jumps", now_});
       continue;

@@ -95,6 +95,9 @@ class World {
 
   const std::vector<TraceStep> &trace() const { return trace_; }
   uint64_t now() const { return now_; }
+  // Virtual time that passed by the scheduler's jumps of the clock, while a
+  // task could have run.
+  uint64_t jumped() const { return jumped_; }
   int currentTask() const { return current_; }
   bool taskDied(int task) const { return tasks_[task]->state == Task::kDead; }
   bool taskFinished(int task) const { return tasks_[task]->state == Task::kDone; }
@@ -193,6 +196,7 @@ class World {
   int killBudget_ = 0;
   int jumpBudget_ = 0;
   uint64_t now_ = 1000;
+  uint64_t jumped_ = 0;
   size_t steps_ = 0;
   size_t stepLimit_ = 20000;
   uint32_t nextProcessId_ = 100;

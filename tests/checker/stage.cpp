@@ -19,6 +19,7 @@ struct InFlight {
   bool active = false;
   int32_t frame = 0;
   uint64_t start = 0;
+  uint64_t jumpedAtStart = 0;  // the clock's jumps before it began
   long startTurn = 0;
   bool sawNoRun = false;         // no run served at some point
   bool sawOtherProject = false;  // a live host served a run of another project or shape
@@ -167,6 +168,7 @@ void ServeRunsOfThisBuild(Stage &stage, const HostPlan &plan, HostContext &conte
     if (uint64_t(RegionBytes(server.frameBytes, spareOffset)) <= stage.regionBytes)
       server.spare.offset = spareOffset;
     stage.project = &project;
+    stage.projectHost = stage.world.currentTask();
     StartServing(server, kernel::CurrentProcess());
     RunBegins(stage, project);
     const int startDeliveries = stage.deliveries;
@@ -200,6 +202,7 @@ void ServeRunsOfRelease(Stage &stage, const HostPlan &plan, HostContext &context
     context.project = &project;
     context.image.assign(size_t(TestFrameBytes(project)), 0);
     stage.project = &project;
+    stage.projectHost = stage.world.currentTask();
     host->Start(project.width, project.height, project.frameCount);
     RunBegins(stage, project);
     const int startDeliveries = stage.deliveries;
@@ -366,6 +369,7 @@ void AskFrames(Stage &stage, int index) {
     request.active = true;
     request.frame = frame;
     request.start = stage.world.now();
+    request.jumpedAtStart = stage.world.jumped();
     request.startTurn = stage.turns;
     std::memset(buffer.data(), 0xEE, buffer.size());
     const FrameReply reply =
@@ -395,12 +399,15 @@ std::string Watch(Stage &stage) {
     const bool guarded = HasGuard(stage.scenario.hosts[0].build);
     if (guarded ? Peek(stage.guard, offsetof(ExchangeGuard, serving)) == kNotServing : !stage.live)
       request.sawNoRun = true;
-    if (stage.project && !stage.world.taskDied(stage.projectHost) &&
+    if (stage.project && stage.projectHost >= 0 && !stage.world.taskDied(stage.projectHost) &&
         (stage.project->id != client.stream.id))
       request.sawOtherProject = true;
     if (stage.AnyHostDied()) request.sawHostDeath = true;
     if (stage.AnyClientDied()) request.sawClientDeath = true;
-    const uint64_t waited = stage.world.now() - request.start;
+    // Time that passed while a task that could have run was not run is no
+    // fault of the protocol: the bound counts the rest.
+    const uint64_t waited =
+        stage.world.now() - request.start - (stage.world.jumped() - request.jumpedAtStart);
     // A stuck host or a stalled reader costs each client at most its cap,
     // for the request it makes and for one it waits behind.
     const uint64_t bound =
