@@ -69,6 +69,9 @@ struct Stage {
   // Per client: the turn in which its last request gave up on a stuck host
   // (-1: none); until the loop turns again it may fail at once.
   std::vector<long> capTurn;
+  // The frame of a plain request that timed out and whose late reply has not
+  // been seen yet (-1: none).
+  int32_t latePlainFrame = -1;
   bool stalls = false;  // a host or a reader takes longer than some client's cap
 
   explicit Stage(const Scenario &s) : scenario(s) {}
@@ -258,6 +261,18 @@ std::string NameImage(const Stage &stage, const ClientPlan &client, const uint8_
   return "an image of no frame";
 }
 
+// The plain handshake has no numbers: a reply that comes after its client
+// timed out can be taken by the next plain request, if the server was
+// between its last look at the request and its signal when the time-out
+// passed (docs/exchange.md). Such an image is that frame, whose first bytes
+// the next request's token may have replaced.
+bool LateReplyOf(const ClientPlan &client, int32_t lateFrame, const std::vector<uint8_t> &buffer) {
+  if (lateFrame < 0) return false;
+  std::vector<uint8_t> late(buffer.size());
+  RenderTestFrame(client.stream, lateFrame, late.data());
+  return late.size() > 4 && std::memcmp(late.data() + 4, buffer.data() + 4, late.size() - 4) == 0;
+}
+
 // Whether the client waits the plain time-out and no longer: it speaks the
 // plain handshake, or is of 1.0, or some host of the scenario states no run
 // of its own (the plain handshake, or 1.0).
@@ -277,6 +292,8 @@ std::string Judge(const Stage &stage, int index, const InFlight &request, FrameR
   const std::string who = client.name + ", frame " + std::to_string(request.frame) + ": ";
   if (reply == kFrameDelivered) {
     if (IsTestFrame(client.stream, request.frame, buffer.data())) return "";
+    if (client.build == Build::kPlain && LateReplyOf(client, stage.latePlainFrame, buffer))
+      return "";
     return who + "delivered " + NameImage(stage, client, buffer.data());
   }
   for (uint8_t byte : buffer)
@@ -384,6 +401,8 @@ void AskFrames(Stage &stage, int index) {
       return;
     }
     if (reply == kFrameCapReached) stage.capTurn[size_t(index)] = stage.turns;
+    if (plan.build == Build::kPlain)
+      stage.latePlainFrame = reply == kFrameUnanswered ? frame : -1;
     if (reply == kFrameDelivered) ++stage.deliveries;
   }
   ++stage.clientsDone;
