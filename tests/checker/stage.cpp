@@ -6,12 +6,23 @@
 #include "releases/releases.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
+#include "shared_word_access.h"
 #include "spare_slot.h"
 #include "test_project_shape.h"
 
 namespace model {
 
 namespace {
+
+// The judge and the set-up look at the guard from outside the tasks: not a
+// step of any of them.
+int32_t Peek(const SharedWord &word) {
+  return *SharedWordAccess::Of(&word);
+}
+
+void Poke(SharedWord *word, int32_t value) {
+  *SharedWordAccess::Of(word) = value;
+}
 
 // What one client's request has seen while it was in flight: the judge's
 // grounds for accepting a failure.
@@ -26,18 +37,6 @@ struct InFlight {
   bool sawHostDeath = false;     // a host had died
   bool sawClientDeath = false;   // another client had died, maybe holding the mutex
 };
-
-// The guard's words as the judge sees them, outside any task: the raw bytes,
-// not a scheduling point.
-int32_t Peek(const ExchangeGuard &guard, size_t offset) {
-  int32_t value;
-  std::memcpy(&value, reinterpret_cast<const uint8_t *>(&guard) + offset, sizeof value);
-  return value;
-}
-
-void Poke(ExchangeGuard *guard, size_t offset, int32_t value) {
-  std::memcpy(reinterpret_cast<uint8_t *>(guard) + offset, &value, sizeof value);
-}
 
 bool HasGuard(Build build) {
   return build != Build::kPlain;
@@ -416,7 +415,7 @@ std::string Watch(Stage &stage) {
     if (!request.active || stage.world.taskDied(stage.clientTasks[i])) continue;
     const ClientPlan &client = stage.scenario.clients[i];
     const bool guarded = HasGuard(stage.scenario.hosts[0].build);
-    if (guarded ? Peek(stage.guard, offsetof(ExchangeGuard, serving)) == kNotServing : !stage.live)
+    if (guarded ? Peek(stage.guard.serving) == kNotServing : !stage.live)
       request.sawNoRun = true;
     if (stage.project && stage.projectHost >= 0 && !stage.world.taskDied(stage.projectHost) &&
         (stage.project->id != client.stream.id))
@@ -458,6 +457,21 @@ std::string NameWord(const Stage &stage, const volatile void *address) {
       {offsetof(ExchangeGuard, spareReleases), "spareReleases"},
       {offsetof(ExchangeGuard, shapeStamp), "shapeStamp"},
       {offsetof(ExchangeGuard, replyEventSerial), "replyEventSerial"},
+      {offsetof(ExchangeGuard, magic), "magic"},
+      {offsetof(ExchangeGuard, frameImageSize), "frameImageSize"},
+      {offsetof(ExchangeGuard, frameCount), "frameCount"},
+      {offsetof(ExchangeGuard, width), "width"},
+      {offsetof(ExchangeGuard, height), "height"},
+      {offsetof(ExchangeGuard, bitCount), "bitCount"},
+      {offsetof(ExchangeGuard, rate), "rate"},
+      {offsetof(ExchangeGuard, scale), "scale"},
+      {offsetof(ExchangeGuard, servingStartLow), "servingStartLow"},
+      {offsetof(ExchangeGuard, servingStartHigh), "servingStartHigh"},
+      {offsetof(ExchangeGuard, identityStamp), "identityStamp"},
+      {offsetof(ExchangeGuard, identity[0]), "identity[0]"},
+      {offsetof(ExchangeGuard, identity[1]), "identity[1]"},
+      {offsetof(ExchangeGuard, identity[2]), "identity[2]"},
+      {offsetof(ExchangeGuard, identity[3]), "identity[3]"},
   };
   const auto *byte = static_cast<const volatile uint8_t *>(address);
   const auto *guard = reinterpret_cast<const volatile uint8_t *>(&stage.guard);
@@ -489,12 +503,12 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
   stage.region = reinterpret_cast<uint8_t *>(stage.regionWords.data());
   stage.regionBytes = uint64_t(largest);
   releases::SetRegion(stage.region, size_t(largest));
-  Poke(&stage.guard, offsetof(ExchangeGuard, requestSerial), scenario.firstSerial);
-  Poke(&stage.guard, offsetof(ExchangeGuard, replySerial), scenario.firstSerial);
+  Poke(&stage.guard.requestSerial, scenario.firstSerial);
+  Poke(&stage.guard.replySerial, scenario.firstSerial);
   // As a run of a guarded build leaves it before it serves: marked, serving
   // none.
   if (HasGuard(scenario.hosts[0].build))
-    Poke(&stage.guard, offsetof(ExchangeGuard, magic), int32_t(kExchangeGuardMagic));
+    Poke(&stage.guard.magic, int32_t(kExchangeGuardMagic));
   stage.command = stage.world.NewEvent("command", false);
   stage.finish = stage.world.NewEvent("finish", true);
   stage.reply = stage.world.NewEvent("reply", false);
