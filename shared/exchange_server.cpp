@@ -2,6 +2,7 @@
 
 #include "exchange_region.h"
 #include "exchange_timing.h"
+#include "frame_image.h"
 
 namespace {
 
@@ -21,9 +22,12 @@ uint32_t TurnLeft(uint32_t turnStart) {
   return MillisecondsLeft(kernel::Ticks(), turnStart, kServerPollMs);
 }
 
+// What this side leaves in the request word is the image's first bytes,
+// taken from the host's image: a token a plain client writes over them at
+// once still shows as a change.
 void WriteSlotZero(ExchangeServer &server, const void *image) {
   kernel::WriteSlot(server.view, image, uint32_t(server.frameBytes));
-  server.leftWord = kernel::Load(RequestWord(server.view));
+  server.leftWord = ReadFrameToken(image);
 }
 
 // Whether the request word holds a token that a plain client wrote: not one
@@ -55,7 +59,11 @@ void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
 
 // A request of a client without the guard: the token is in the region and
 // nothing tells its replies apart, so answer only with an image and only while
-// its client still waits.
+// its client still waits. A client that gave up while the host rendered may
+// be followed at once by another plain request: its token over the image,
+// or its command, says so up to the last look before the signal, and the
+// signal is not sent. What is left is the step between that look and the
+// signal (docs/exchange.md, earlier builds).
 void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   const int32_t frame = kernel::Load(RequestWord(server.view));
   if (server.guard && !RunOffers(server, frame)) return;
@@ -63,6 +71,8 @@ void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   if (!image || kernel::IsSet(server.commandEvent)) return;
   if (kernel::Load(RequestWord(server.view)) != frame) return;
   WriteSlotZero(server, image);
+  if (kernel::IsSet(server.commandEvent)) return;
+  if (kernel::Load(RequestWord(server.view)) != server.leftWord) return;
   kernel::Set(server.finishEvent);
 }
 

@@ -272,11 +272,13 @@ bool LateReplyOf(const ClientPlan &client, int32_t lateFrame, const std::vector<
   return late.size() > 4 && std::memcmp(late.data() + 4, buffer.data() + 4, late.size() - 4) == 0;
 }
 
-// Whether the client waits the plain time-out and no longer: it speaks the
-// plain handshake, or is of 1.0, or some host of the scenario states no run
-// of its own (the plain handshake, or 1.0).
+// Whether the client gives up after the plain time-out: a client of the
+// plain handshake or of 1.0 always, one of 1.1 toward a host that does not
+// stamp its run (the plain handshake, or 1.0). This build's clients wait for
+// any host up to their cap.
 bool WaitsPlainTimeOut(const Stage &stage, const ClientPlan &client) {
   if (client.build == Build::kPlain || client.build == Build::kRelease1_0) return true;
+  if (client.build != Build::kRelease1_1) return false;
   for (const HostPlan &host : stage.scenario.hosts)
     if (host.build == Build::kPlain || host.build == Build::kRelease1_0) return true;
   return false;

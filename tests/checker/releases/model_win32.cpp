@@ -121,7 +121,8 @@ DWORD GetCurrentProcessId() {
 HANDLE OpenProcess(DWORD, BOOL, DWORD id) {
   ProcessIdentity identity;
   identity.id = id;
-  return kernel::OpenProcess(identity);
+  bool ended = false;
+  return kernel::OpenProcess(identity, &ended);
 }
 
 namespace releases {
