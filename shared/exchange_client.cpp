@@ -60,7 +60,8 @@ const KnownRun *KnowRun(const ExchangeClient &client, const ExchangeGuard *guard
   if (IsStamped(stamp) && known.stamp == stamp) {
     // A process that could not be opened, though it had not ended, is tried
     // again: a failure of the moment is not its death.
-    if (!known.process && !known.gone) known.process = kernel::OpenProcess(known.run.host, &known.gone);
+    if (!known.process && !known.gone)
+      known.process = kernel::OpenProcess(known.run.host, &known.gone);
     return &known;
   }
   StampedRun run;
@@ -119,8 +120,8 @@ Outcome AwaitReply(const ExchangeClient &client, const ExchangeGuard *guard, int
       woke = kernel::WaitEither(replyEvent, process, left);
       processWaited = true;
     } else {
-      woke = kernel::Wait(replyEvent, stamped || left < kClientFirstWaitMs ? left
-                                                                           : kClientFirstWaitMs);
+      woke = kernel::Wait(replyEvent,
+                          stamped || left < kClientFirstWaitMs ? left : kClientFirstWaitMs);
     }
   }
 }
@@ -249,14 +250,17 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
 FrameReply AskPlainServer(const ExchangeClient &client, int32_t frame, const FrameSink &sink,
                           int32_t bytes) {
   if (bytes <= 0 || uint64_t(bytes) > client.viewBytes) return kFrameRefused;
+  if (client.plainServerGaveUp) return kFrameCapReached;
   kernel::Store(RequestWord(client.view), frame);
   kernel::Reset(client.finishEvent);
-  const Woke woke = kernel::SignalAndWait(client.commandEvent, client.finishEvent,
-                                          client.hostWaitCapMs);
+  const Woke woke =
+      kernel::SignalAndWait(client.commandEvent, client.finishEvent, client.hostWaitCapMs);
   if (woke != Woke::kFirst) {
     // Withdraw it: no later turn, of this run or the next, may answer it.
     kernel::Reset(client.commandEvent);
-    return woke == Woke::kTimedOut ? kFrameCapReached : kFrameUnanswered;
+    if (woke != Woke::kTimedOut) return kFrameUnanswered;
+    client.plainServerGaveUp = true;
+    return kFrameCapReached;
   }
   Deliver(sink, client.view, bytes);
   return kFrameDelivered;

@@ -21,7 +21,7 @@ struct KnownRun {
   // loop turns again, its later requests fail at once. Another client's cap
   // is its own affair.
   bool gaveUp = false;
-  int32_t spareOffset = 0;         // the spare slot, when this client's view holds it; else 0
+  int32_t spareOffset = 0;  // the spare slot, when this client's view holds it; else 0
 };
 
 // One client's handles, and what it learnt of the runs that served it. The
@@ -42,6 +42,10 @@ struct ExchangeClient {
   // How long it waits for a host that is alive but does not answer.
   uint32_t hostWaitCapMs = 0;
   mutable KnownRun knownRun;
+  // A server without the guard did not answer within the cap: its reply may
+  // still come, and nothing would tell it from the next one's, so this
+  // client asks it no more.
+  mutable bool plainServerGaveUp = false;
   // The project of the first run that served a stream of unstated length and
   // rate: later runs of another project are not taken for it.
   mutable RunShape boundProject;

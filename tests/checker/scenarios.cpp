@@ -130,31 +130,41 @@ std::vector<Scenario> ExchangeScenarios() {
   wrap->firstSerial = INT32_MAX - 1;
   add("a host of the plain handshake", {HostOf(Build::kPlain, {kP})},
       {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
-  add("a plain client alone", {Host({kP})}, {Plain("old codec", {0, 1, 2})}, 2);
+  // The scenarios below let the clock jump once a schedule, at any step, as
+  // the jump counts as a preemption: where time-outs meet a host or a
+  // reader that is not run.
+  auto jumping = [](Scenario *scenario) { scenario->timeJumps = 1; };
+  jumping(add("a host of the plain handshake, not run for a while", {HostOf(Build::kPlain, {kP})},
+              {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 0));
+  jumping(add("a plain client alone", {Host({kP})}, {Plain("old codec", {0, 1, 2})}, 2));
+  jumping(add("a plain client beside a numbered one, not run for a while", {Host({kP})},
+              {Client("pipe", {0, 1, 2}), Plain("old codec", {2, 3})}, 0));
   // Earlier releases as they shipped, beside this build.
-  add("a client of 1.1 beside this build's", {Host({kP})},
-      {Client("pipe", {0, 1, 2}), Of(Build::kRelease1_1, "codec of 1.1", {1, 2, 3})}, 2);
-  add("a client of 1.0 beside this build's", {Host({kP})},
-      {Client("pipe", {0, 1, 2}), Of(Build::kRelease1_0, "codec of 1.0", {2, 3})}, 2);
-  add("a host of 1.1", {HostOf(Build::kRelease1_1, {kP})},
-      {Client("pipe", {0, 1, 2}), Codec("codec", {2, 1})}, 2);
-  add("a host of 1.0", {HostOf(Build::kRelease1_0, {kP})},
-      {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
+  jumping(add("a client of 1.1 beside this build's", {Host({kP})},
+              {Client("pipe", {0, 1, 2}), Of(Build::kRelease1_1, "codec of 1.1", {1, 2, 3})}, 0));
+  jumping(add("a client of 1.0 beside this build's", {Host({kP})},
+              {Client("pipe", {0, 1, 2}), Of(Build::kRelease1_0, "codec of 1.0", {2, 3})}, 0));
+  jumping(add("a host of 1.1", {HostOf(Build::kRelease1_1, {kP})},
+              {Client("pipe", {0, 1, 2}), Codec("codec", {2, 1})}, 0));
+  jumping(add("a host of 1.0", {HostOf(Build::kRelease1_0, {kP})},
+              {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 0));
   // Readers of the spare slot: one slower than the next render, two at once.
-  add("a reader slower than the next render", {Host({kP}, 100)},
-      {Reading(Client("pipe", {0, 1, 2}), 300), Codec("codec", {1, 2})}, 2);
-  add("two readers of the spare slot", {Host({kP})},
-      {Reading(Client("pipe", {0, 1, 2}), 100), Reading(Client("second pipe", {0, 1, 2}), 100)},
-      2);
+  jumping(add("a reader slower than the next render", {Host({kP}, 100)},
+              {Reading(Client("pipe", {0, 1, 2}), 300), Codec("codec", {1, 2})}, 1));
+  jumping(
+      add("two readers of the spare slot", {Host({kP})},
+          {Reading(Client("pipe", {0, 1, 2}), 100), Reading(Client("second pipe", {0, 1, 2}), 100)},
+          1));
   // An application stopped inside its sink while it holds the exchange.
   Scenario *stalled = add("a stalled reader", {Host({kP})},
-                          {Reading(Client("pipe", {0, 1}), 10000), Codec("codec", {1, 2})}, 2);
+                          {Reading(Client("pipe", {0, 1}), 10000), Codec("codec", {1, 2})}, 1);
   stalled->capMs = 2000;
+  jumping(stalled);
   // One application's short wait for a stuck host is its own.
   ClientPlan impatient = Client("impatient pipe", {0, 1});
   impatient.capMs = 2000;
-  add("a short wait beside the default one", {Host({kP}, 3000)},
-      {impatient, Codec("codec", {1, 2})}, 2);
+  jumping(add("a short wait beside the default one", {Host({kP}, 3000)},
+              {impatient, Codec("codec", {1, 2})}, 1));
   return all;
 }
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "exchange_region.h"
-#include "releases/releases.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
+#include "releases/releases.h"
 #include "shared_word_access.h"
 #include "spare_slot.h"
 #include "test_project_shape.h"
@@ -196,9 +196,8 @@ releases::Objects ObjectsOfRelease(Stage &stage, uint32_t capMs) {
 
 void ServeRunsOfRelease(Stage &stage, const HostPlan &plan, HostContext &context) {
   const releases::Objects objects = ObjectsOfRelease(stage, 0);
-  std::unique_ptr<releases::Host> host = plan.build == Build::kRelease1_0
-                                             ? releases::HostOf10(objects)
-                                             : releases::HostOf11(objects);
+  std::unique_ptr<releases::Host> host =
+      plan.build == Build::kRelease1_0 ? releases::HostOf10(objects) : releases::HostOf11(objects);
   for (size_t run = 0; run < plan.runs.size() && !stage.ClientsDone(); ++run) {
     const TestProject &project = plan.runs[run];
     context.project = &project;
@@ -261,15 +260,21 @@ std::string NameImage(const Stage &stage, const ClientPlan &client, const uint8_
 }
 
 // The plain handshake has no numbers: a reply that comes after its client
-// timed out can be taken by the next plain request, if the server was
-// between its last look at the request and its signal when the time-out
-// passed (docs/exchange.md). Such an image is that frame, whose first bytes
-// the next request's token may have replaced.
+// gave up can be taken by the next plain request (of another client: this
+// build's asks no more), if the server was between its last look at the
+// request and its signal when the time-out passed (docs/exchange.md). Such
+// an image is that frame, whose first bytes the next request's token may
+// have replaced.
 bool LateReplyOf(const ClientPlan &client, int32_t lateFrame, const std::vector<uint8_t> &buffer) {
   if (lateFrame < 0) return false;
   std::vector<uint8_t> late(buffer.size());
   RenderTestFrame(client.stream, lateFrame, late.data());
   return late.size() > 4 && std::memcmp(late.data() + 4, buffer.data() + 4, late.size() - 4) == 0;
+}
+
+// Whether the client and the host meet by the plain handshake.
+bool PlainExchange(const Stage &stage, const ClientPlan &client) {
+  return client.build == Build::kPlain || stage.scenario.hosts[0].build == Build::kPlain;
 }
 
 // Whether the client gives up after the plain time-out: a client of the
@@ -293,7 +298,7 @@ std::string Judge(const Stage &stage, int index, const InFlight &request, FrameR
   const std::string who = client.name + ", frame " + std::to_string(request.frame) + ": ";
   if (reply == kFrameDelivered) {
     if (IsTestFrame(client.stream, request.frame, buffer.data())) return "";
-    if (client.build == Build::kPlain && LateReplyOf(client, stage.latePlainFrame, buffer))
+    if (PlainExchange(stage, client) && LateReplyOf(client, stage.latePlainFrame, buffer))
       return "";
     return who + "delivered " + NameImage(stage, client, buffer.data());
   }
@@ -306,8 +311,10 @@ std::string Judge(const Stage &stage, int index, const InFlight &request, FrameR
       break;
     case kFrameRefused:
       // The stream has no such frame, or a live host served another one.
-      allowed =
-          request.frame < 0 || request.frame >= client.stream.frameCount || request.sawOtherProject;
+      // A client of 1.0 looks at `serving` a second time for its answer, so
+      // a run that starts just then turns its "no run" into a refusal.
+      allowed = request.frame < 0 || request.frame >= client.stream.frameCount ||
+                request.sawOtherProject || (client.build == Build::kRelease1_0 && request.sawNoRun);
       break;
     case kFrameRunEnded:
       allowed = request.sawNoRun;
@@ -318,8 +325,12 @@ std::string Judge(const Stage &stage, int index, const InFlight &request, FrameR
     case kFrameCapReached: {
       // It waited its cap; or it gave up on the same stuck render before,
       // and the serving loop has not turned since.
+      // Toward a host of the plain handshake, it asks no more once it gave
+      // up.
       const long capTurn = stage.capTurn[size_t(index)];
-      allowed = waited >= stage.CapOf(client) || (capTurn >= 0 && request.startTurn <= capTurn + 1);
+      const bool plainHost = stage.scenario.hosts[0].build == Build::kPlain;
+      allowed = waited >= stage.CapOf(client) ||
+                (capTurn >= 0 && (plainHost || request.startTurn <= capTurn + 1));
       break;
     }
     case kFrameUnanswered:
@@ -349,8 +360,8 @@ void TakeSlowly(void *context, const uint8_t *image, int32_t bytes) {
   std::memcpy(sink->output, image, size_t(bytes));
 }
 
-FrameReply AskThisBuild(Stage &stage, const ClientPlan &plan, ExchangeClient &client,
-                        int32_t frame, std::vector<uint8_t> &buffer) {
+FrameReply AskThisBuild(Stage &stage, const ClientPlan &plan, ExchangeClient &client, int32_t frame,
+                        std::vector<uint8_t> &buffer) {
   FrameRequest asked;
   asked.frame = frame;
   asked.stream = ShapeOf(plan.stream);
@@ -375,10 +386,13 @@ void AskFrames(Stage &stage, int index) {
   client.guardView = plan.build == Build::kPlain ? nullptr : &stage.guard;
   client.hostWaitCapMs = stage.CapOf(plan);
   std::unique_ptr<releases::Client> release;
-  if (plan.build == Build::kRelease1_0)
-    release = releases::ClientOf10(ObjectsOfRelease(stage, stage.CapOf(plan)));
-  if (plan.build == Build::kRelease1_1)
-    release = releases::ClientOf11(ObjectsOfRelease(stage, stage.CapOf(plan)));
+  releases::Objects objects = ObjectsOfRelease(stage, stage.CapOf(plan));
+  // The plain handshake as a client that finds no guard spoke it: release
+  // 1.0's, which gives up after the plain time-out.
+  if (plan.build == Build::kPlain) objects.guard = nullptr;
+  if (plan.build == Build::kRelease1_0 || plan.build == Build::kPlain)
+    release = releases::ClientOf10(objects);
+  if (plan.build == Build::kRelease1_1) release = releases::ClientOf11(objects);
   if (!release && !plan.statesProject) BindToServingRun(client);
   std::vector<uint8_t> buffer(size_t(TestFrameBytes(plan.stream)));
   for (int32_t frame : plan.frames) {
@@ -402,8 +416,8 @@ void AskFrames(Stage &stage, int index) {
       return;
     }
     if (reply == kFrameCapReached) stage.capTurn[size_t(index)] = stage.turns;
-    if (plan.build == Build::kPlain)
-      stage.latePlainFrame = reply == kFrameUnanswered ? frame : -1;
+    if (PlainExchange(stage, plan) && reply != kFrameRefused)
+      stage.latePlainFrame = reply == kFrameUnanswered || reply == kFrameCapReached ? frame : -1;
     if (reply == kFrameDelivered) ++stage.deliveries;
   }
   ++stage.clientsDone;
@@ -417,8 +431,7 @@ std::string Watch(Stage &stage) {
     if (!request.active || stage.world.taskDied(stage.clientTasks[i])) continue;
     const ClientPlan &client = stage.scenario.clients[i];
     const bool guarded = HasGuard(stage.scenario.hosts[0].build);
-    if (guarded ? Peek(stage.guard.serving) == kNotServing : !stage.live)
-      request.sawNoRun = true;
+    if (guarded ? Peek(stage.guard.serving) == kNotServing : !stage.live) request.sawNoRun = true;
     if (stage.project && stage.projectHost >= 0 && !stage.world.taskDied(stage.projectHost) &&
         (stage.project->id != client.stream.id))
       request.sawOtherProject = true;
@@ -490,7 +503,8 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
   Stage stage(scenario);
   int64_t largest = 0;
   uint32_t shortestCap = scenario.capMs;
-  for (const ClientPlan &client : scenario.clients) shortestCap = std::min(shortestCap, stage.CapOf(client));
+  for (const ClientPlan &client : scenario.clients)
+    shortestCap = std::min(shortestCap, stage.CapOf(client));
   for (const HostPlan &host : scenario.hosts) {
     for (const TestProject &project : host.runs) {
       const int32_t bytes = FrameImageSize(project.width, project.height);
@@ -509,8 +523,7 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
   Poke(&stage.guard.replySerial, scenario.firstSerial);
   // As a run of a guarded build leaves it before it serves: marked, serving
   // none.
-  if (HasGuard(scenario.hosts[0].build))
-    Poke(&stage.guard.magic, int32_t(kExchangeGuardMagic));
+  if (HasGuard(scenario.hosts[0].build)) Poke(&stage.guard.magic, int32_t(kExchangeGuardMagic));
   stage.command = stage.world.NewEvent("command", false);
   stage.finish = stage.world.NewEvent("finish", true);
   stage.reply = stage.world.NewEvent("reply", false);

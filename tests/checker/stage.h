@@ -55,7 +55,7 @@ struct Scenario {
   int32_t firstSerial = 0;  // where request numbers start
   int kills = 0;
   // How often a schedule may let the clock jump while a task could run.
-  int timeJumps = 1;
+  int timeJumps = 0;
   int preemptionBound = 2;
   int randomRuns = 200;
   // A request must end within this much virtual time once a host serves.

@@ -71,8 +71,7 @@ LONG InterlockedCompareExchange(SharedLong *target, LONG exchange, LONG comparan
 
 LONG InterlockedIncrement(SharedLong *target) {
   int32_t *word = Word(target);
-  return World().Word("increment", word,
-                      [word] { return *word = int32_t(uint32_t(*word) + 1u); });
+  return World().Word("increment", word, [word] { return *word = int32_t(uint32_t(*word) + 1u); });
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD ms) {

@@ -60,8 +60,7 @@ class Host11 : public Host {
     objects_.requestSeen = false;
     if (uint64_t(RegionBytes(bytes, spareOffset)) <= objects_.viewBytes)
       objects_.spare.offset = spareOffset;
-    StartGuardedRun(objects_.guard, bytes, frameCount, objects_.spare.offset,
-                    objects_.finishEvent);
+    StartGuardedRun(objects_.guard, bytes, frameCount, objects_.spare.offset, objects_.finishEvent);
   }
   void Serve(FetchFrame fetch) override { ServeFrameRequest(objects_, width_, height_, fetch); }
   void Stop() override { EndGuardedRun(objects_.guard, objects_.finishEvent); }

@@ -49,17 +49,18 @@ DWORD GetTickCount();
 DWORD GetCurrentProcessId();
 HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD id);
 
-
 // Inside a release's namespace, its std::memcpy, ReadFrameToken and
 // WriteFrameToken are the region's; every other name of std is the library's.
-#define ZV_RELEASE_REGION_ACCESS                                                                 \
-  namespace std {                                                                                \
-  using namespace ::std;                                                                         \
-  inline void *memcpy(void *to, const void *from, size_t bytes) {                                \
-    return ::releases::RegionCopy(to, from, bytes);                                              \
-  }                                                                                              \
-  }                                                                                              \
-  inline int32_t ReadFrameToken(const void *bytes) { return ::releases::RegionReadToken(bytes); } \
-  inline void WriteFrameToken(void *bytes, int32_t token) {                                      \
-    ::releases::RegionWriteToken(bytes, token);                                                  \
+#define ZV_RELEASE_REGION_ACCESS                                  \
+  namespace std {                                                 \
+  using namespace ::std;                                          \
+  inline void *memcpy(void *to, const void *from, size_t bytes) { \
+    return ::releases::RegionCopy(to, from, bytes);               \
+  }                                                               \
+  }                                                               \
+  inline int32_t ReadFrameToken(const void *bytes) {              \
+    return ::releases::RegionReadToken(bytes);                    \
+  }                                                               \
+  inline void WriteFrameToken(void *bytes, int32_t token) {       \
+    ::releases::RegionWriteToken(bytes, token);                   \
   }
