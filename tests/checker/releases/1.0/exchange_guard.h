@@ -18,10 +18,10 @@ constexpr uint32_t kExchangeGuardMagic = MakeFourCC('Z', 'V', 'G', '1');
 enum : LONG { kReplyImage = 0, kReplyNoImage = 1 };
 
 struct ExchangeGuard {
-  uint32_t magic;               // kExchangeGuardMagic once a server set it up
+  uint32_t magic;            // kExchangeGuardMagic once a server set it up
   SharedLong serving;        // 1 from the start of a run to its teardown
-  int32_t frameImageSize;       // bytes of one frame of the serving run
-  int32_t frameCount;           // the run offers the tokens 0 .. frameCount - 1
+  int32_t frameImageSize;    // bytes of one frame of the serving run
+  int32_t frameCount;        // the run offers the tokens 0 .. frameCount - 1
   SharedLong requestSerial;  // a client's request number, written after its token
   SharedLong requestToken;
   SharedLong replySerial;  // the request number the last reply answered

@@ -36,10 +36,10 @@ enum : LONG {
 enum : LONG { kNotServing = 0, kServingUnstamped = 1 };
 
 struct ExchangeGuard {
-  uint32_t magic;               // kExchangeGuardMagic once a server set it up
+  uint32_t magic;            // kExchangeGuardMagic once a server set it up
   SharedLong serving;        // kNotServing, kServingUnstamped or the run's stamp
-  int32_t frameImageSize;       // bytes of one frame of the serving run
-  int32_t frameCount;           // the run offers the tokens 0 .. frameCount - 1
+  int32_t frameImageSize;    // bytes of one frame of the serving run
+  int32_t frameCount;        // the run offers the tokens 0 .. frameCount - 1
   SharedLong requestSerial;  // a client's request number, written after its token
   SharedLong requestToken;
   SharedLong replySerial;  // the request number the last reply answered
