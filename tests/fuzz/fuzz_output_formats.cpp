@@ -45,7 +45,7 @@ const OutputFormat *OfferedFormatOf(const BITMAPINFOHEADER &header) {
 
 bool TableImageBytes(const BITMAPINFOHEADER &header, size_t *bytes) {
   const OutputFormat *format = OfferedFormatOf(header);
-  if (!format) return false;
+  if (!format || !FormatAccepts(*format, header.biWidth, header.biHeight)) return false;
   const int64_t image = FormatImageBytes(*format, header.biWidth, header.biHeight);
   if (image <= 0 || uint64_t(image) > SIZE_MAX) return false;
   *bytes = size_t(image);

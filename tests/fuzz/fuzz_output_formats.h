@@ -26,7 +26,8 @@ FuzzFormat RandomOutputFormat(FuzzRandom &random, bool allowTruncated);
 const OutputFormat *OfferedFormatOf(const BITMAPINFOHEADER &header);
 
 // The image size the table gives for the header's format at its width and
-// height; false when the header names no offered format or no image.
+// height; false when the header names no offered format, or one that cannot
+// hold that size (odd where it halves, none, or past a 32-bit count).
 bool TableImageBytes(const BITMAPINFOHEADER &header, size_t *bytes);
 
 // Frame `frame` of `project` in the header's offered format, at the header's

@@ -237,7 +237,7 @@ void DriverSweep::checkPassThrough(const DecompressCase &c, LRESULT result) {
 void DriverSweep::checkImage(const DecompressCase &c, LRESULT result) {
   size_t imageBytes = 0;
   if (!TableImageBytes(c.out.header, &imageBytes)) {
-    fail("BEGIN accepted an output the colour library's table does not make");
+    fail("BEGIN accepted an output the colour library's table does not make at its size");
     return;
   }
   if ((c.outBytes && c.outBytes < imageBytes) || imageBytes > c.outTrue) {

@@ -74,7 +74,7 @@ void DriverSweep::negotiate() {
   if (begin != ICERR_OK || out.header.biCompression == kFourCCZvnr) return;
   size_t bytes = 0;
   if (!TableImageBytes(out.header, &bytes))
-    fail("BEGIN accepted an output the colour library's table does not make");
+    fail("BEGIN accepted an output the colour library's table does not make at its size");
   else if (out.header.biSizeImage != 0 && out.header.biSizeImage < bytes)
     fail("BEGIN accepted a stated size that cannot hold the table's image");
 }
