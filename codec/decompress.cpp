@@ -99,9 +99,9 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   request.frame = ReadFrameToken(frame->lpInput);
   request.stream.width = width;
   request.stream.height = height;
-  if (input)
-    request.stream.identity =
-        IdentityInFormat(reinterpret_cast<const uint8_t *>(input), input->biSize);
+  const BITMAPINFOHEADER &input = *frame->lpbiInput;
+  request.stream.identity =
+      IdentityInFormat(reinterpret_cast<const uint8_t *>(&input), input.biSize);
   Conversion conversion{format, &rules, width, height, static_cast<uint8_t *>(frame->lpOutput)};
   FrameSink sink;
   sink.take = &Convert;
