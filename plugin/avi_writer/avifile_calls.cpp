@@ -6,7 +6,7 @@
 AviFileCalls PlatformAviFileCalls() {
   AviFileCalls calls;
   calls.fileInit = AVIFileInit;
-  calls.fileOpen = AVIFileOpenA;
+  calls.fileOpen = AVIFileOpenW;
   calls.createStream = AVIFileCreateStreamA;
   calls.setFormat = AVIStreamSetFormat;
   calls.write = AVIStreamWrite;
