@@ -2,6 +2,7 @@
 
 #include "avi_length_mend.h"
 #include "messages.h"
+#include "write_probe.h"
 
 AviFileCalls PlatformAviFileCalls() {
   AviFileCalls calls;
@@ -14,6 +15,7 @@ AviFileCalls PlatformAviFileCalls() {
   calls.fileRelease = AVIFileRelease;
   calls.fileExit = AVIFileExit;
   calls.mendAudioLength = MendAudioLength;
+  calls.whyNotWritable = WhyNotWritable;
   calls.showWarning = ShowWarning;
   return calls;
 }

@@ -24,6 +24,8 @@ struct AviFileCalls {
   // The repair of the audio length in the closed file (avi_length_mend.h),
   // made only after the platform counted audio in chunks.
   bool (*mendAudioLength)(const wchar_t *path, uint32_t frames);
+  // Why the file could not be opened (write_probe.h), asked once it is closed.
+  DWORD (*whyNotWritable)(const wchar_t *path);
   // The failure box, so that its place among the calls above can be seen too.
   void (*showWarning)(const Warning &warning);
 };

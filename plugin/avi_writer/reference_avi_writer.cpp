@@ -106,6 +106,15 @@ int32_t Fail(AviWriting *w) {
   return 0;
 }
 
+// The file is not open, and AVIFile's answer seldom says why: the system's
+// own open of the path does, once AVIFile has let go of everything.
+int32_t FailToOpen(AviWriting *w) {
+  Release(w);
+  w->systemError = aviFileCalls.whyNotWritable(w->path.c_str());
+  ShowFailure(*w);
+  return 0;
+}
+
 bool CreateVideoStream(AviWriting *w) {
   const OutputInfo *info = w->info;
   w->videoInfo = VideoStreamInfo(info->width, info->height, info->rate, info->scale);
@@ -179,7 +188,7 @@ int32_t WriteReferenceAvi(const OutputInfo *info) {
   aviFileCalls.fileInit();
   if (!Succeeded(&writing,
                  aviFileCalls.fileOpen(&writing.file, writing.path.c_str(), kCreateMode, nullptr)))
-    return Fail(&writing);
+    return FailToOpen(&writing);
   if (hasVideo && !CreateVideoStream(&writing)) return Fail(&writing);
   if (hasAudio && !CreateAudioStream(&writing)) return Fail(&writing);
 

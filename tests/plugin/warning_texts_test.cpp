@@ -118,7 +118,7 @@ const TextCase kTextCases[] = {
     {"AVI, no words from the system, English", Avi(AviReason::kSystem, AVIERR_FILEOPEN, 0), L"",
      Language::kEnglish,
      L"The AVI file could not be written.\nFile: C:\\動画\\한국어 😀\\project.avi\n"
-     L"Reason: error 0x80044067"},
+     L"Reason: error 0x8004406F"},
     {"AVI, no words for a mend's error, Japanese", Avi(AviReason::kSystem, S_OK, 0x12345678), L"",
      Language::kJapanese,
      L"AVIファイルの作成に失敗しました。\nファイル: C:\\動画\\한국어 😀\\project.avi\n"

@@ -133,6 +133,11 @@ bool MendAudioLength(const wchar_t *path, uint32_t frames) {
   return Answer("MendAudioLength") == S_OK;
 }
 
+DWORD WhyNotWritable(const wchar_t *path) {
+  recorder->log->push_back("WhyNotWritable(" + Utf8(path) + ")");
+  return ERROR_PATH_NOT_FOUND;
+}
+
 // The box's first line, which says what happened; its facts are the
 // written file's tests' to see.
 void ShowBox(const Warning &warning) {
@@ -164,6 +169,7 @@ RecordingAviFile::RecordingAviFile(std::vector<std::string> *log, const Recordin
   aviFileCalls.fileRelease = FileRelease;
   aviFileCalls.fileExit = FileExit;
   aviFileCalls.mendAudioLength = MendAudioLength;
+  aviFileCalls.whyNotWritable = WhyNotWritable;
   aviFileCalls.showWarning = ShowBox;
 }
 

@@ -14,6 +14,7 @@
 #include "messages.h"
 #include "reference_avi_writer.h"
 #include "test_support.h"
+#include "write_probe.h"
 #include "writer_host.h"
 
 namespace {
@@ -192,6 +193,54 @@ TEST(WrittenFile, PathInTheHostsCodePageIsTheFileWritten) {
   EXPECT_EQ(ReadAvi(path).streams.size(), 2u);
   EXPECT_TRUE(DeleteFileW(widePath.c_str()));
   EXPECT_TRUE(RemoveDirectoryW(wideSub.c_str()));
+}
+
+// The reason a box gives for a file that cannot be opened, found by opening
+// it as the writer would; the folder is left as it was.
+TEST(WrittenFile, ProbeNamesWhyAPathCannotBeWritten) {
+  TempFolder folder;
+  const std::wstring base = FromCodePage932(folder.path());
+  const std::wstring existing = base + L"\\existing.avi";
+  const std::wstring held = base + L"\\held.avi";
+  for (const std::wstring &path : {existing, held}) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "kept", 4, &written, nullptr);
+    CloseHandle(file);
+  }
+  // Another program holds this one and lets nobody write.
+  const HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const struct {
+    const char *name;
+    std::wstring path;
+    DWORD error;
+    bool existsAfter;
+  } cases[] = {
+      {"a folder that is not there", base + L"\\存在しない\\ref.avi", ERROR_PATH_NOT_FOUND, false},
+      {"a new file", base + L"\\한국어 😀.avi", 0, false},
+      {"an existing file", existing, 0, true},
+      {"a file another program holds", held, ERROR_SHARING_VIOLATION, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WhyNotWritable(c.path.c_str()), c.error);
+    EXPECT_EQ(GetFileAttributesW(c.path.c_str()) != INVALID_FILE_ATTRIBUTES, c.existsAfter);
+  }
+  CloseHandle(holder);
+  for (const std::wstring &path : {existing, held}) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    char data[8] = {};
+    DWORD read = 0;
+    ReadFile(file, data, sizeof data, &read, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(std::string(data, read), "kept") << "the probe changed a file";
+    EXPECT_TRUE(DeleteFileW(path.c_str()));
+  }
 }
 
 }  // namespace
