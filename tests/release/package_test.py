@@ -223,11 +223,12 @@ def read_guides(top, source):
             first = code.split(" ", 1)[0]
             if " " in code and first in ("zvclient", "zvclient64", "zvpipe", "zvpipe64", "ffmpeg", "reg"):
                 check(code in typed, "the guide tells the user to type %r, which is no marked line" % code)
-    boxes = message_texts.read_messages(os.path.join(source, "plugin", "messages", "messages.h"))
-    check(boxes, "no message texts found in plugin/messages/messages.h")
-    for name, text in boxes.items():
-        for lang, guide in guides.items():
-            check(text in guide.text, "guide-%s.html does not cover the box %s (%s)" % (lang, name, text))
+    boxes = message_texts.read_messages(os.path.join(source, "plugin", "messages", "warning_texts.cpp"))
+    check(boxes, "no message texts found in plugin/messages/warning_texts.cpp")
+    for name, (en_text, ja_text) in boxes.items():
+        for lang, text in (("en", en_text), ("ja", ja_text)):
+            line = message_texts.headline(text)
+            check(line in guides[lang].text, "guide-%s.html does not cover the box %s (%s)" % (lang, name, line))
     for lang, guide in guides.items():
         check("no decompressor for ZVNR" in guide.text, "guide-%s.html lacks 'no decompressor for ZVNR'" % lang)
     log("guides: %d typed lines, the same in both; every message box covered (%s)"

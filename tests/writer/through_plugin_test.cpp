@@ -158,7 +158,9 @@ TEST(ThroughPlugin, FailuresShowTheBoxOnce) {
         RunHost(std::string(kProject) + c.arguments + " --output \"" + path + "\"");
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(FromCodePage932(run.boxes[0].text), L"AVIファイルの作成に失敗しました。");
+    const std::wstring expected =
+        L"AVIファイルの作成に失敗しました。\nファイル: " + FromCodePage932(path) + L"\n理由: ";
+    EXPECT_EQ(run.boxes[0].wideText.substr(0, expected.size()), expected);
     EXPECT_FALSE(CodecRegistered());
     if (c.fileKept) {
       EXPECT_EQ(ReadAll(path), earlier);
