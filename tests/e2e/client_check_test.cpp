@@ -318,6 +318,39 @@ TEST_F(ClientCheck, SheetShowsTheDecodedFramesUnderTheirNumbers) {
   ASSERT_TRUE(host.stop());
 }
 
+// A frame the host does not deliver: AVIStreamGetFrame still hands out a
+// (black) buffer for it, but zvclient counts it as failed, on both paths, and
+// the sheet marks its cell instead of showing black.
+TEST_F(ClientCheck, AFrameTheHostDoesNotDeliverIsReportedAsFailed) {
+  HostProject project = Project(avi("gap.avi"));
+  project.extraArguments = "--null-frame 5";
+  ServingHost host(project);
+  ASSERT_TRUE(host.ready()) << host.log();
+  const SheetLayout layout = LayOutSheet(3, kWidth, kHeight);
+  for (const char *path : kPaths) {
+    SCOPED_TRACE(path);
+    const std::string sheet = avi("gap.bmp");
+    const ClientResult result =
+        RunClient("\"" + project.avi + "\" --frames 4,5,6 --sheet \"" + sheet + "\"" + path);
+    EXPECT_EQ(result.exitCode, 1u) << result.output;
+    EXPECT_NE(result.output.find("frame 5: FAILED ("), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("decoded 2 frame(s), 1 failed"), std::string::npos)
+        << result.output;
+    const auto rows = BmpRows(FileBytes(Wide(sheet)), layout.width, layout.height);
+    ASSERT_EQ(rows.size(), size_t(layout.height));
+    // The middle of the failed cell's picture: neither black nor a frame,
+    // but the mark's dark red (B, G, R).
+    int32_t x = 0, y = 0;
+    SheetCellOrigin(layout, 1, &x, &y);
+    const uint8_t *pixel =
+        rows[size_t(y + kSheetLabelHeight + kHeight / 2)].data() + (x + kWidth / 4) * 3;
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 0);
+    EXPECT_EQ(pixel[2], 96);
+  }
+  ASSERT_TRUE(host.stop());
+}
+
 // A folder named in Korean with an emoji, under code page 932: zvclient opens
 // the AVI there and writes its BMP files, sheet and raw file there.
 TEST_F(ClientCheck, OpensAndWritesInAFolderOfAnyScript) {
