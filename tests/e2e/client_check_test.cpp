@@ -115,8 +115,9 @@ TEST_F(ClientCheck, SaysWhyNoFrameCameAndDecodesOnlyWhatCame) {
       const ClientResult result = RunClient(GuideCheck(file) + path);
       EXPECT_EQ(result.exitCode, row.exitCode) << result.output;
       EXPECT_NE(result.output.find(row.says), std::string::npos) << result.output;
-      if (row.exitCode != kDone)
+      if (row.exitCode != kDone) {
         EXPECT_EQ(result.output.find("decoded"), std::string::npos) << result.output;
+      }
     }
     if (host && row.state != State::kHostKilled) {
       ASSERT_TRUE(host->stop());

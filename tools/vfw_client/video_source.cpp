@@ -26,6 +26,15 @@ bool OpenVideoSource(const wchar_t *path, VideoSource *source, std::string *erro
   char text[128];
   HRESULT result = AVIFileOpenW(&source->file, path, OF_READ | OF_SHARE_DENY_NONE, nullptr);
   if (result != AVIERR_OK) {
+    // Some AVIFile implementations (Wine's) take the path through the ANSI
+    // code page inside, which loses a name in another script; the file's
+    // short name is plain ASCII where the file system keeps one.
+    wchar_t shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameW(path, shortPath, MAX_PATH);
+    if (length > 0 && length < MAX_PATH && lstrcmpW(shortPath, path) != 0)
+      result = AVIFileOpenW(&source->file, shortPath, OF_READ | OF_SHARE_DENY_NONE, nullptr);
+  }
+  if (result != AVIERR_OK) {
     std::snprintf(text, sizeof text, "not an AVI file (AVIFile cannot read it: 0x%08lX)",
                   (unsigned long)result);
     *error = text;
