@@ -14,7 +14,6 @@ namespace {
 // A ZVNR output receives the tokens themselves. The output format learns
 // their size only when they were copied.
 LRESULT PassThrough(const ICDECOMPRESS &frame) {
-  if (!frame.lpbiInput) return ICERR_BADFORMAT;
   const DWORD bytes = frame.lpbiInput->biSizeImage;
   if (bytes && (!frame.lpInput || !frame.lpOutput)) return ICERR_BADFORMAT;
   // A stated output size below the input's is the caller's smaller buffer.
@@ -27,8 +26,8 @@ LRESULT PassThrough(const ICDECOMPRESS &frame) {
 
 // A token needs four bytes of input. An input format that states its size
 // (AVIFile's frame reader does) and states fewer holds no token; 0 says nothing.
-bool HoldsToken(const BITMAPINFOHEADER *input) {
-  return !input || input->biSizeImage == 0 || input->biSizeImage >= 4;
+bool HoldsToken(const BITMAPINFOHEADER &input) {
+  return input.biSizeImage == 0 || input.biSizeImage >= 4;
 }
 
 // A frame the application asked for and cannot have: black in its place and
@@ -71,30 +70,25 @@ void Convert(void *context, const uint8_t *image, int32_t) {
 LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   // A stated record size too small for the record means fields we must not
   // read; 0 states nothing.
-  if (!frame || (size && size < sizeof(ICDECOMPRESS)) || !frame->lpbiOutput) return ICERR_BADFORMAT;
+  if (!frame || (size && size < sizeof(ICDECOMPRESS))) return ICERR_BADFORMAT;
+  // Whether or not BEGIN came first, nothing is written into a pair of formats
+  // that BEGIN refuses (no input format or not this codec's, a format the codec
+  // does not make, a size it cannot hold, a stated buffer too small for it):
+  // negotiation's own list of checks, before a byte is written.
+  if (DecompressBegin(frame->lpbiInput, frame->lpbiOutput) != ICERR_OK) return ICERR_BADFORMAT;
   BITMAPINFOHEADER &output = *frame->lpbiOutput;
   if (output.biCompression == kFourCCZvnr) return PassThrough(*frame);
-  // Whether or not BEGIN came first, nothing is written into a format the
-  // codec does not make, nor at a size the format cannot hold: the same
-  // list of checks as negotiation's, each before a byte is written.
+  // Accepted, so the colour library's table holds the format at this size.
   const OutputFormat *format = FindOutputFormat(output.biCompression, output.biBitCount);
-  if (!format) return ICERR_BADFORMAT;
-  const BITMAPINFOHEADER *input = frame->lpbiInput;
-  if (input && (input->biWidth != output.biWidth || input->biHeight != output.biHeight))
-    return ICERR_BADFORMAT;
   const int32_t width = output.biWidth, height = output.biHeight;
-  if (!FormatAccepts(*format, width, height)) return ICERR_BADFORMAT;
-  // A missing buffer, or one the caller says is smaller (0 states nothing:
-  // the caller vouches for a buffer of the format's size), gets nothing.
   const int64_t bytes = FormatImageBytes(*format, width, height);
+  // A missing buffer gets nothing.
   if (!frame->lpInput || !frame->lpOutput) return ICERR_BADFORMAT;
-  const DWORD stated = output.biSizeImage;
-  if (stated && stated < uint64_t(bytes)) return ICERR_BADFORMAT;
 
   // From here the buffer holds an image of `bytes` bytes, and every way of not
   // getting the frame leaves it black in its format.
   const ColourRules rules = RulesFor(colour, height);
-  if (!HoldsToken(frame->lpbiInput)) return NoFrame(*frame, *format, rules, ICERR_BADFORMAT);
+  if (!HoldsToken(*frame->lpbiInput)) return NoFrame(*frame, *format, rules, ICERR_BADFORMAT);
   if (!connected()) return NoFrame(*frame, *format, rules, ICERR_ERROR);  // no run when this opened
   // The one success is a delivered image; every other answer, whatever its
   // reason, is a frame the application does not get. The stream is known by
@@ -105,9 +99,9 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   request.frame = ReadFrameToken(frame->lpInput);
   request.stream.width = width;
   request.stream.height = height;
-  if (input)
-    request.stream.identity =
-        IdentityInFormat(reinterpret_cast<const uint8_t *>(input), input->biSize);
+  const BITMAPINFOHEADER &input = *frame->lpbiInput;
+  request.stream.identity =
+      IdentityInFormat(reinterpret_cast<const uint8_t *>(&input), input.biSize);
   Conversion conversion{format, &rules, width, height, static_cast<uint8_t *>(frame->lpOutput)};
   FrameSink sink;
   sink.take = &Convert;

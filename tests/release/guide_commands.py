@@ -3,6 +3,9 @@
 The guide marks it in one way:
   <pre class="command">   a line typed into a Command Prompt, one per block;
   <pre class="script">    a line written into a frame processor's script;
+  <pre class="download">  a line typed into a Command Prompt to check the
+                          downloaded archive, before it is unpacked;
+  <pre class="powershell">  the same, typed into PowerShell;
   <samp class="output">   text that the command before it prints;
   <code class="install-folder" data-host="32|64">   the folder whose contents
                           go into a host's plug-in folder;
@@ -13,7 +16,7 @@ import html.parser
 
 class Line:
     def __init__(self, kind, text, section):
-        self.kind = kind          # "command" or "script"
+        self.kind = kind          # "command", "script", "download" or "powershell"
         self.text = text
         self.section = section    # id of the enclosing section
         self.outputs = []         # <samp class="output"> texts after it
@@ -25,6 +28,7 @@ class Line:
 class Guide:
     def __init__(self):
         self.lines = []
+        self.download_lines = []   # kind "download" or "powershell"
         self.install_folders = {}  # host bitness -> folder in the archive
         self.inline_code = []      # every other <code> text
         self.text = ""             # all text, for quoted messages
@@ -48,6 +52,8 @@ class _Reader(html.parser.HTMLParser):
             return
         if tag == "pre" and ("command" in classes or "script" in classes):
             self.capture = (tag, "command" if "command" in classes else "script", attrs)
+        elif tag == "pre" and ("download" in classes or "powershell" in classes):
+            self.capture = (tag, "download" if "download" in classes else "powershell", attrs)
         elif tag == "samp" and "output" in classes:
             self.capture = (tag, "output", attrs)
         elif tag == "code":
@@ -61,10 +67,11 @@ class _Reader(html.parser.HTMLParser):
             text = "".join(self.buffer).strip()
             self.capture = None
             section = self.sections[-1] if self.sections else ""
-            if what in ("command", "script"):
+            if what in ("command", "script", "download", "powershell"):
                 if "\n" in text:
                     raise ValueError("one line per marked block: %r" % text)
-                self.guide.lines.append(Line(what, text, section))
+                kept = self.guide.lines if what in ("command", "script") else self.guide.download_lines
+                kept.append(Line(what, text, section))
             elif what == "output":
                 if not self.guide.lines:
                     raise ValueError("output %r comes before any command" % text)

@@ -30,6 +30,8 @@ What stands in for what, and how the guide's lines are adapted:
 - The guide's uninstall lines (reg query) run twice: while the host serves,
   where the first must find the entry naming the codec beside the plug-in,
   and after the output is cancelled, where none may find anything.
+- The lines that check the download before it is unpacked are followed on
+  the archive and its checksum file (download_check.py).
 """
 import argparse
 import os
@@ -42,6 +44,7 @@ import zipfile
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import archive_check  # noqa: E402
+import download_check  # noqa: E402
 import guide_commands  # noqa: E402
 import message_texts  # noqa: E402
 from encoded_files import expect_encoded_file  # noqa: E402
@@ -320,6 +323,7 @@ def walk(args):
     top = unpack(archive, run, args.version, args.source)
     run.tools = os.path.join(top, "tools")
     guide = read_guides(top, args.source)
+    download_check.check_download_lines(top, archive)
     install(top, guide, run)
     start_host(run, args.zvhost)
     try:
