@@ -193,10 +193,12 @@ int Run(const Options &options) {
   FrameDecoder decoder;
   if (!OpenFrameDecoder(source, options.path, *options.format, &decoder, &error)) {
     CloseVideoSource(&source);
-    return Fail(error);
+    return Fail(options.aviPath + ": " + error);
   }
   std::printf("  decoding %zu frame(s) to %s through %s\n", frames.size(), options.format->name,
-              options.path == DecodePath::GetFrame ? "AVIStreamGetFrame" : "ICDecompress");
+              options.path == DecodePath::GetFrame
+                  ? "AVIStreamGetFrame, each confirmed by ICDecompress"
+                  : "ICDecompress");
   const size_t imageBytes = size_t(decoder.output.biSizeImage);
   DemoCheck check = MakeDemoCheck(*options.format, RulesFromEnvironment(format.biHeight),
                                   format.biWidth, format.biHeight);
