@@ -231,6 +231,7 @@ def read_guides(top, source):
             check(line in guides[lang].text, "guide-%s.html does not cover the box %s (%s)" % (lang, name, line))
     for lang, guide in guides.items():
         check("no decompressor for ZVNR" in guide.text, "guide-%s.html lacks 'no decompressor for ZVNR'" % lang)
+        check("no run is serving" in guide.text, "guide-%s.html lacks zvclient's 'no run is serving'" % lang)
     log("guides: %d typed lines, the same in both; every message box covered (%s)"
         % (len(ja.lines), ", ".join(boxes)))
     return ja
@@ -350,9 +351,10 @@ def walk(args):
             run_line(run, line, guide.lines, serving=False)
     first = guide.lines[0]
     status, text = run_program(run.argv(guide_commands.pipeline(first.text)[0]), run.next_log("stopped"), run.tools)
-    check(status != 0 and "no decompressor for ZVNR" in text,
-          "after the output '%s' must fail with 'no decompressor for ZVNR': status %d\n%s" % (first.text, status, text))
-    log("line [after the output]: %s\n    fails: no decompressor for ZVNR" % first.text)
+    # zvclient asks the exchange first: status 3, as zvpipe's for no run.
+    check(status == 3 and "no run is serving" in text and "decoded" not in text,
+          "after the output '%s' must fail with 'no run is serving': status %d\n%s" % (first.text, status, text))
+    log("line [after the output]: %s\n    fails: no run is serving" % first.text)
 
     # Uninstalling is deleting the files.
     for name in os.listdir(run.plugins):
