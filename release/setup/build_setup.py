@@ -91,7 +91,7 @@ def build(archive, version, out_dir, work, target=None):
         f.write(files_nsh(top))
     setup = os.path.join(out_dir, manifest.setup_name(version))
     command = ["makensis", "-V2", "-INPUTCHARSET", "UTF8", "-DVERSION=" + version,
-               "-DGENERATED=" + work, "-DOUTFILE=" + setup]
+               "-DGENERATED=" + work, "-DOUTFILE=" + setup, "-DSETUP_NAME=" + os.path.basename(setup)]
     if target:
         command.append("-DTARGET=" + target)
     command.append(os.path.join(here, "zelvanoor.nsi"))

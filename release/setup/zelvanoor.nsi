@@ -2,7 +2,8 @@
 ; unpacked release archive, so that it installs the very files the archive
 ; holds:
 ;   makensis -DVERSION=X.Y.Z -DFILES=<unpacked archive folder>
-;            -DGENERATED=<folder of files.nsh> -DOUTFILE=<setup.exe>
+;            -DGENERATED=<folder of files.nsh> -DOUTFILE=<path of the setup>
+;            -DSETUP_NAME=<its file name>
 ;            [-DTARGET=amd64-unicode] zelvanoor.nsi
 ;
 ; What it does: the codecs, the tools and the guides go into the product's
@@ -62,7 +63,8 @@ VIAddVersionKey /LANG=0 ProductVersion "${VERSION}"
 VIAddVersionKey /LANG=0 FileVersion "${VERSION}"
 VIAddVersionKey /LANG=0 FileDescription "${PRODUCT} ${VERSION} setup"
 VIAddVersionKey /LANG=0 CompanyName "${PUBLISHER}"
-VIAddVersionKey /LANG=0 LegalCopyright "Copyright (c) 2026 ${PUBLISHER}. MIT License."
+VIAddVersionKey /LANG=0 LegalCopyright "Copyright (c) 2026 ${PUBLISHER}"
+VIAddVersionKey /LANG=0 OriginalFilename "${SETUP_NAME}"
 
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
