@@ -34,6 +34,10 @@ LangString CodecEntryRefused ${LANG_JAPANESE} "$R2 ビット版アプリケー�
 LangString CodecEntryRemoved ${LANG_ENGLISH} "Codec registration for $R2-bit applications removed: $R0"
 LangString CodecEntryRemoved ${LANG_JAPANESE} "$R2 ビット版アプリケーション用のコーデックの登録を削除しました: $R0"
 
+; $R0: the folder.
+LangString CodecFolderSpace ${LANG_ENGLISH} "The folder $R0 has a space in its name and no short name: applications may not find the codec. Install into a folder without spaces (/D=)."
+LangString CodecFolderSpace ${LANG_JAPANESE} "フォルダー $R0 は名前に空白を含み、短い名前 (8.3 形式) もないため、アプリケーションがコーデックを見つけられない可能性があります。空白を含まないフォルダーにインストールしてください (/D=)。"
+
 ; $0: the file's full path.
 LangString FileHeld ${LANG_ENGLISH} "$0 is in use by a running program; it is replaced when Windows starts next."
 LangString FileHeld ${LANG_JAPANESE} "$0 は実行中のプログラムが使用しているため、次回 Windows の起動時に置き換えます。"

@@ -107,13 +107,16 @@ Section "-Product" SecProduct
   !insertmacro InstallDocuments "$INSTDIR"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
+  Push "$INSTDIR"
+  Call CodecFolder
+  Pop $R5
   ${If} ${RunningX64}
     SetRegView 64
-    !insertmacro WriteCodecEntry 64 "$INSTDIR\${CODEC64}"
+    !insertmacro WriteCodecEntry 64 "$R5\${CODEC64}"
     SetRegView 32
-    !insertmacro WriteCodecEntry 32 "$INSTDIR\${CODEC32}"
+    !insertmacro WriteCodecEntry 32 "$R5\${CODEC32}"
   ${Else}
-    !insertmacro WriteCodecEntry 32 "$INSTDIR\${CODEC32}"
+    !insertmacro WriteCodecEntry 32 "$R5\${CODEC32}"
   ${EndIf}
   Call UseProductRegView
 

@@ -109,13 +109,29 @@ def codec_entry(run, view):
     return (reg_values(run, DRIVERS_KEY, view) or {}).get("vidc.ZVNR")
 
 
+def unix_path(run, windows_path):
+    status, text = run_program([WINE, "winepath", "-u", windows_path], run.next_log("winepath"), run.work)
+    check(status == 0, "winepath -u %s: status %d" % (windows_path, status))
+    return os.path.realpath(text.strip().splitlines()[-1])
+
+
 def expect_codec_entries(run, when, wanted):
-    """wanted: {view: the path vidc.ZVNR names, or None for no entry}."""
+    """wanted: {view: the file (a Linux path) vidc.ZVNR names, or None for no
+    entry}. The entry names it by a path with no space, which the system's
+    driver loader would take for the start of the driver's arguments, and
+    under the file's own name, by which the plug-in knows it."""
     for view, path in sorted(wanted.items()):
         found = codec_entry(run, view)
-        check((found or "").lower() == (path or "").lower(),
-              "%s, vidc.ZVNR in the %d-bit view names %r, expected %r" % (when, view, found, path))
-    log("%s: vidc.ZVNR %s" % (when, ", ".join("%d-bit view %s" % (v, p or "absent")
+        if path is None:
+            check(found is None, "%s, vidc.ZVNR in the %d-bit view names %r, expected none" % (when, view, found))
+            continue
+        check(found is not None, "%s, no vidc.ZVNR in the %d-bit view" % (when, view))
+        check(" " not in found and found.rsplit("\\", 1)[-1].lower() == os.path.basename(path).lower(),
+              "%s, vidc.ZVNR in the %d-bit view is %r: expected a path without spaces ending in %s"
+              % (when, view, found, os.path.basename(path)))
+        check(unix_path(run, found).lower() == os.path.realpath(path).lower(), "%s, vidc.ZVNR in the %d-bit view names %r, not %s"
+              % (when, view, found, path))
+    log("%s: vidc.ZVNR %s" % (when, ", ".join("%d-bit view %s" % (v, codec_entry(run, v) if p else "absent")
                                                for v, p in sorted(wanted.items()))))
 
 
@@ -126,9 +142,9 @@ def run_setup(run, setup, *options):
     return status, text
 
 
-def installed_codecs(manifest):
-    return {bits: PRODUCT_FOLDER + "\\" + path.rsplit("/", 1)[-1]
-            for bits, path in manifest.SETUP_CODECS.items()}
+def installed_codecs(prefix, manifest):
+    folder = prefix.drive_c(PRODUCT_FOLDER)
+    return {bits: os.path.join(folder, path.rsplit("/", 1)[-1]) for bits, path in manifest.SETUP_CODECS.items()}
 
 
 def expect_installed(run, prefix, top, manifest, version, plugin_folder):
@@ -148,7 +164,7 @@ def expect_installed(run, prefix, top, manifest, version, plugin_folder):
         check(a.read() == b.read(), "the installed plug-in differs from the archive's %s" % plugin)
     log("installed: %s in %s; %s in the plug-in folder" % (", ".join(names), PRODUCT_FOLDER, os.listdir(plugin_folder)[0]))
 
-    expect_codec_entries(run, "after the install", installed_codecs(manifest))
+    expect_codec_entries(run, "after the install", installed_codecs(prefix, manifest))
     entry = reg_values(run, UNINSTALL_KEY)
     check(entry is not None, "no uninstall entry %s" % UNINSTALL_KEY)
     quiet = '"%s\\uninstall.exe" /S' % PRODUCT_FOLDER
@@ -212,15 +228,15 @@ def install_over_held_plugin(run, prefix, setup, texts):
     plugin = os.path.join(run.plugins, run.plugin)
     notes = setup_log(prefix)
     held = [t.replace("$0", winpath(plugin)) for t in texts["FileHeld"]]
-    check(any(t in notes for t in held), "setup.log does not say that %s is replaced at the next start:\n%s"
-          % (winpath(plugin), notes))
+    said = [t for t in held if t in notes]
+    check(said, "setup.log does not say that %s is replaced at the next start:\n%s" % (winpath(plugin), notes))
     check(any(t in notes for t in texts["RestartNeeded"]), "setup.log does not ask for a restart:\n%s" % notes)
     check(os.path.isfile(plugin + ".new"), "no %s.new waits for the restart" % run.plugin)
     status, text = run_program([WINE, "reg", "query", r"HKLM\System\CurrentControlSet\Control\Session Manager",
                                 "/v", "PendingFileRenameOperations"], run.next_log("reg"), run.work)
     check(winpath(plugin).lower() + ".new" in text.lower(),
           "no rename of %s.new is pending:\n%s" % (run.plugin, text))
-    log("the setup again while the host holds the plug-in: status 0; setup.log: '%s'" % held[0])
+    log("the setup again while the host holds the plug-in: status 0; setup.log: '%s'" % said[0])
 
 
 def restart_windows(run, prefix, top, manifest):
@@ -246,7 +262,7 @@ def serve_installed(run, prefix, package, manifest, setup, top):
         check(status == 0 and "%d right, 0 wrong" % package.PROJECT["frames"] in text,
               "the installed zvclient64 through ICDecompress: status %d\n%s" % (status, text))
         log("the installed zvclient64 decodes every frame right through ICDecompress as well")
-        expect_codec_entries(run, "while the installed plug-in serves", installed_codecs(manifest))
+        expect_codec_entries(run, "while the installed plug-in serves", installed_codecs(prefix, manifest))
         install_over_held_plugin(run, prefix, setup, setup_texts(run.source))
         package.stop_host(run)
     except BaseException:
@@ -255,7 +271,7 @@ def serve_installed(run, prefix, package, manifest, setup, top):
             run.host.wait()
         log("host output (its end):\n" + package.host_output(run)[-1500:])
         raise
-    expect_codec_entries(run, "after the installed plug-in's run", installed_codecs(manifest))
+    expect_codec_entries(run, "after the installed plug-in's run", installed_codecs(prefix, manifest))
     restart_windows(run, prefix, top, manifest)
 
 
@@ -271,8 +287,7 @@ def serve_from_archive(run, package, top, manifest):
     package.start_host(run, run.zvhost)
     try:
         beside = {32: os.path.join(run.plugins, "Zelvanoor.vcm"), 64: os.path.join(run.plugins, "Zelvanoor64.vcm")}
-        expect_codec_entries(run, "while the archive's plug-in serves",
-                             {bits: winpath(path) for bits, path in beside.items()})
+        expect_codec_entries(run, "while the archive's plug-in serves", beside)
         package.stop_host(run)
     except BaseException:
         if run.host.poll() is None:
