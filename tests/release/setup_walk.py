@@ -21,7 +21,8 @@ installed).
   0, its log says the plug-in is replaced at the next start, and Wine's
   restart puts the new file in place.
 - The uninstaller, as the list of installed programs starts it silently,
-  leaves no file, registry entry or uninstall entry of the product.
+  leaves no file, registry entry or uninstall entry of the product, and
+  keeps another product's entry for the codec's name.
 - A run of the archive's plug-in after that registers while it serves and
   removes its entries when it ends, as before the install.
 """
@@ -113,6 +114,16 @@ def unix_path(run, windows_path):
     status, text = run_program([WINE, "winepath", "-u", windows_path], run.next_log("winepath"), run.work)
     check(status == 0, "winepath -u %s: status %d" % (windows_path, status))
     return os.path.realpath(text.strip().splitlines()[-1])
+
+
+def set_codec_entry(run, view, path):
+    """Writes vidc.ZVNR naming path in a view, or deletes it for None."""
+    if path is None:
+        command = ["reg", "delete", DRIVERS_KEY, "/v", "vidc.ZVNR", "/f", "/reg:%d" % view]
+    else:
+        command = ["reg", "add", DRIVERS_KEY, "/v", "vidc.ZVNR", "/d", path, "/f", "/reg:%d" % view]
+    status, text = run_program([WINE] + command, run.next_log("reg"), run.work)
+    check(status == 0, "%s: status %d\n%s" % (" ".join(command), status, text))
 
 
 def expect_codec_entries(run, when, wanted):
@@ -321,7 +332,10 @@ def walk(args, archive, package):
     top = os.path.join(work, "x64-files", "files", manifest.top_folder(args.version))
 
     run = package.Run(os.path.join(work, "run"))
-    for d in (run.videos, run.plugins, run.logs):
+    # A host's plug-in folder often lies under Program Files: a name with spaces.
+    archive_plugins = run.plugins
+    run.plugins = os.path.join(run.work, "host", "Plug-ins of the host")
+    for d in (run.videos, run.plugins, archive_plugins, run.logs):
         os.makedirs(d)
     run.zvhost = args.zvhost
     run.source = args.source
@@ -346,10 +360,20 @@ def walk(args, archive, package):
         run.plugin = manifest.SETUP_PLUGINS[64].rsplit("/", 1)[-1]
         serve_installed(run, prefix, package, manifest, setup, top)
 
+        # Another product's entry in one view, which the uninstall must keep.
+        other = "C:\\Other\\codec.dll"
+        set_codec_entry(run, 32, other)
         uninstall(run, prefix)
+        check(codec_entry(run, 32) == other, "the uninstall changed another product's entry to %r"
+              % codec_entry(run, 32))
+        log("the uninstall kept another product's entry in the 32-bit view")
+        set_codec_entry(run, 32, None)
         expect_nothing_installed(run, prefix, "after the uninstall")
         check(os.listdir(run.plugins) == [], "after the uninstall the plug-in folder holds %s"
               % os.listdir(run.plugins))
         log("uninstalled: no file, registry entry, uninstall entry or Start menu link of the product left")
 
+        # The archive's plug-in registers the path of the codec beside it,
+        # which must have no space: the system's driver loader would cut it.
+        run.plugins = archive_plugins
         serve_from_archive(run, package, top, manifest)
