@@ -233,10 +233,14 @@ Section "Uninstall"
   ${EndIf}
   Call un.UseProductRegView
 
+  ; With the files, their new versions that still wait for a restart.
   ${If} $PluginFolder != ""
     Delete /REBOOTOK "$PluginFolder\${PLUGIN32}"
     Delete /REBOOTOK "$PluginFolder\${PLUGIN64}"
+    Delete /REBOOTOK "$PluginFolder\${PLUGIN32}.new"
+    Delete /REBOOTOK "$PluginFolder\${PLUGIN64}.new"
   ${EndIf}
+  Delete /REBOOTOK "$INSTDIR\*.new"
   Delete /REBOOTOK "$INSTDIR\${CODEC32}"
   Delete /REBOOTOK "$INSTDIR\${CODEC64}"
   !insertmacro DeleteTools "$INSTDIR"
