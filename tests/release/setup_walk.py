@@ -3,7 +3,8 @@ a fresh prefix of its own (a machine where nothing of Zelvanoor was ever
 installed).
 
 - The shipped setup (32-bit, for every Windows) is checked without running
-  it (setup_check.py). The prefix runs 64-bit programs only, so what runs
+  it (setup_check.py); built twice from the same archive, in other folders,
+  it is the same file. The prefix runs 64-bit programs only, so what runs
   here is the same script built for NSIS's 64-bit target from the same
   archive; on 64-bit Windows both take the same paths.
 - Without a plug-in folder, silent mode fails and installs nothing.
@@ -323,6 +324,11 @@ def walk(args, archive, package):
     failures = setup_check.check_setup(shipped, args.version, args.source)
     check(not failures, "the setup:\n  " + "\n  ".join(failures))
     log("setup: %s (32-bit, version %s, asks for administrator rights)" % (shipped, args.version))
+    if not args.setup:
+        again = build_setup.build(archive, args.version, os.path.join(work, "again"), os.path.join(work, "again-files"))
+        with open(shipped, "rb") as a, open(again, "rb") as b:
+            check(a.read() == b.read(), "the same archive built into another folder gives another setup")
+        log("the same archive gives the same setup, byte for byte")
     setup = build_setup.build(archive, args.version, os.path.join(work, "x64"), os.path.join(work, "x64-files"),
                               target="amd64-unicode")
     failures = setup_check.check_setup(setup, args.version, args.source, kind="PE32+")
