@@ -225,13 +225,14 @@ if [ -n "$setup_file" ]; then
     64:getframe:0 64:icdecompress:0 32:getframe:0 32:icdecompress:0
   after32=none after64=none clients=$work/clients
   $wine "$product/uninstall.exe" /S >"$results/setup-uninstall.log" 2>&1 </dev/null
-  # The uninstaller goes on as a copy of itself, which can delete its file.
+  # The uninstaller goes on as a copy of itself, which can delete its file;
+  # the uninstall entry is the last thing it removes. A bound, in case it
+  # never does.
   i=0
-  while [ -e "$product/uninstall.exe" ] && [ $i -lt 600 ]; do
-    sleep 0.2
+  while $wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 && [ $i -lt 300 ]; do
+    sleep 1
     i=$((i + 1))
   done
-  sleep 2
   if [ ! -e "$product" ] && [ -z "$(ls "$plugins")" ]; then
     ok "setup: the uninstall leaves no file"
   else
