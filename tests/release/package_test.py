@@ -4,7 +4,7 @@ running anything (archive_check.py), unpacked into a fresh folder and used
 the way its user guide says, with the unpacked files alone, under wine64.
 
     package_test.py --source DIR --win32-bin DIR --win64-bin DIR --zvhost EXE
-                    --version X.Y.Z --work DIR [--zip ARCHIVE]
+                    --version X.Y.Z --work DIR [--zip ARCHIVE [--setup SETUP]]
 
 Without --zip the archive is packed from the two bin folders by
 release/pack.py, as scripts/package.sh packs it from its own clean build.
@@ -27,6 +27,8 @@ What stands in for what, and how the guide's lines are adapted:
     unpacked zvclient64 with --icdecompress, every frame checked;
   * lines of a program the archive does not hold (zvpipe before its tool is
     built) are reported and left out.
+- Then the setup program, built from the same archive (or given), installs,
+  serves and uninstalls in a fresh prefix: setup_walk.py.
 - The guide's uninstall lines (reg query) run twice: while the host serves,
   where the first must find the entry naming the codec beside the plug-in,
   and after the output is cancelled, where none may find anything.
@@ -47,6 +49,7 @@ import archive_check  # noqa: E402
 import download_check  # noqa: E402
 import guide_commands  # noqa: E402
 import message_texts  # noqa: E402
+import setup_walk  # noqa: E402
 from encoded_files import expect_encoded_file  # noqa: E402
 from programs import WINE, Failure, check, log, run_pipeline, run_program, winpath  # noqa: E402
 
@@ -362,6 +365,8 @@ def walk(args):
     shutil.rmtree(os.path.dirname(top))
     log("uninstalled: the plug-in folder's files and the unpacked folder deleted")
 
+    setup_walk.walk(args, archive, sys.modules[__name__])
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -372,8 +377,9 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--zip")
+    parser.add_argument("--setup", help="the shipped setup program; built from the archive without it")
     args = parser.parse_args()
-    for name in ("source", "win32_bin", "win64_bin", "zvhost", "work", "zip"):
+    for name in ("source", "win32_bin", "win64_bin", "zvhost", "work", "zip", "setup"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     if not args.zip and not (args.win32_bin and args.win64_bin):
