@@ -148,7 +148,10 @@ def configure():
         return
     generator = ["-G", "Ninja"] if shutil.which("ninja") else []
     subprocess.run(["cmake", "-S", os.path.join(ROOT, "tests", "native"), "-B", BUILD,
-                    "-DCMAKE_BUILD_TYPE=Debug", f"-DZELVANOOR_EXCHANGE_SOURCES={SCRATCH}"]
+                    "-DCMAKE_BUILD_TYPE=Debug", f"-DZELVANOOR_EXCHANGE_SOURCES={SCRATCH}",
+                    # The undefined-behaviour checks stay; the address checks
+                    # would make the run several times as long.
+                    "-DZELVANOOR_SANITIZERS=undefined", "-DZELVANOOR_NATIVE_OPTIMIZE=-O2"]
                    + generator, check=True, stdout=subprocess.DEVNULL)
 
 
@@ -213,8 +216,8 @@ def main(argv):
         print(f"{len(mutants)} mutants, each original text found exactly once")
         return 0
     os.makedirs(RESULTS, exist_ok=True)
-    configure()
     stage_roles(None)
+    configure()
     if not build(os.path.join(RESULTS, "unmutated.build.log")):
         print("the checker does not build over the unmutated role files", file=sys.stderr)
         return 2
