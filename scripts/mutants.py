@@ -12,6 +12,10 @@ violation. A table of the verdicts follows.
   scripts/mutants.sh ID...        only those
   scripts/mutants.sh --check      only that every original text is found
                                   exactly once in the current role files
+  scripts/mutants.sh --quick ...  each mutant only under the scenario its
+                                  entry names: minutes instead of an hour,
+                                  but a mutant that survives it is not shown
+                                  to survive the whole checker
 
 Exits 1 when a mutant marked "caught" survives, or one marked "harmless" is
 caught (its argument no longer holds); 2 when the table no longer matches
@@ -188,10 +192,11 @@ def short_how(how):
     return how.replace(" preemptions", "").replace("random schedule, seed", "random seed")
 
 
-def judge(mutant, log):
+def judge(mutant, log, quick):
     """Runs the checker over the built mutant: the scenario named in the table
-    first, then every scenario. Returns (caught, verdict text)."""
-    tries = ([["--scenario", mutant.scenario]] if mutant.scenario else []) + [[]]
+    first, then every scenario (not in a quick run). Returns (caught, verdict
+    text)."""
+    tries = ([["--scenario", mutant.scenario]] if mutant.scenario else []) + ([] if quick else [[]])
     for arguments in tries:
         violation, crash = run_checker(arguments, log)
         if violation:
@@ -199,12 +204,13 @@ def judge(mutant, log):
         if crash:
             where = f' in "{mutant.scenario}"' if arguments else ""
             return True, f"caught{where}: the checker failed ({crash})"
-    return False, "survived"
+    return False, "survived" + (" (quick run: its scenario only)" if quick else "")
 
 
 def main(argv):
     check_only = "--check" in argv
-    wanted = [a for a in argv if a != "--check"]
+    quick = "--quick" in argv
+    wanted = [a for a in argv if a not in ("--check", "--quick")]
     mutants = load_table(wanted)
     bad = rotten(mutants)
     if bad:
@@ -236,7 +242,7 @@ def main(argv):
             built = time.monotonic()
         else:
             built = time.monotonic()
-            caught, verdict = judge(mutant, log)
+            caught, verdict = judge(mutant, log, quick)
         ended = time.monotonic()
         if caught is None:
             status = 2

@@ -1,5 +1,7 @@
 #include "scenarios.h"
 
+#include "exchange_timing.h"
+
 namespace model {
 
 namespace {
@@ -49,6 +51,11 @@ ClientPlan Plain(const char *name, std::vector<int32_t> frames) {
 
 ClientPlan Killable(ClientPlan client) {
   client.killable = true;
+  return client;
+}
+
+ClientPlan WithoutOwnEvents(ClientPlan client) {
+  client.ownEvents = false;
   return client;
 }
 
@@ -114,6 +121,28 @@ std::vector<Scenario> ExchangeScenarios() {
   Scenario *plainHost = add("a host of the plain handshake", {Host({kP})},
                             {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
   plainHost->hosts[0].guarded = false;
+  // A render that ends just as the client looks again: what the client reads
+  // after it sees its number must already be there.
+  add("a host as slow as the client's first wait", {Host({kP}, kClientFirstWaitMs)},
+      {Client("pipe", {0, 1, 2})}, 2);
+  // A reply settled just as its client gives up: exactly one of the two wins.
+  Scenario *capped =
+      add("a host as slow as the cap", {Host({kP}, 2000)}, {Client("pipe", {0, 1, 2})}, 2);
+  capped->capMs = 2000;
+  add("clients without the reply event", {Host({kP})},
+      {WithoutOwnEvents(Client("pipe", {0, 1, 2})), WithoutOwnEvents(Codec("codec", {2, 3}))}, 2);
+  Scenario *killedOld = add(
+      "a client without the reply event dies while the host renders", {Host({kP}, 100)},
+      {Killable(WithoutOwnEvents(Client("pipe", {0, 1}))), Plain("old codec", {2, 3})}, 0, 3000);
+  killedOld->kills = 1;
+  Scenario *otherAfterDeath = add("the host dies and a run of another project serves",
+                                  {Host({kP}), Host({kR})}, {Client("pipe", {0, 1, 2})}, 1, 500);
+  otherAfterDeath->hosts[0].killable = true;
+  otherAfterDeath->hosts[1].name = "next host";
+  otherAfterDeath->hosts[1].after = 0;
+  otherAfterDeath->kills = 1;
+  add("two readers of the spare slot", {Host({kP})},
+      {Client("pipe", {0, 1, 2, 3}), Client("second pipe", {1, 2, 3})}, 1);
   return all;
 }
 

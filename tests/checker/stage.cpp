@@ -47,6 +47,9 @@ struct Stage {
   int clientsDone = 0;
   bool stalls = false;      // a host takes longer than the clients' cap
   bool plainWaits = false;  // a host takes longer than the plain time-out
+  // Every host of this build renders at once and nobody dies: no request
+  // waits for the clock, and a wait that times out means a lost signal.
+  bool prompt = false;
 
   explicit Stage(const Scenario &s) : scenario(s) {}
 
@@ -91,6 +94,16 @@ void *ZV_CDECL FetchForHost(int32_t frame) {
   return host.image.data();
 }
 
+// Once every client is through, a spare slot that the server still counts as
+// a reader's, with no release to come, is lost to rendering ahead for the
+// rest of the run: only a reader that died may keep it.
+std::string SpareHeldForNobody(const Stage &stage, const SpareSlot &spare) {
+  if (spare.use != SpareSlot::kTaken || stage.AnyClientDied()) return "";
+  if (stage.guard.spareReleases != spare.releasesSeen) return "";
+  return "the spare slot of frame " + std::to_string(spare.frame) +
+         " is held for no reader: the run renders ahead no more";
+}
+
 void ServeRuns(Stage &stage, int index) {
   const HostPlan &plan = stage.scenario.hosts[size_t(index)];
   HostContext context;
@@ -127,6 +140,10 @@ void ServeRuns(Stage &stage, int index) {
       ServeFrameRequest(server, &FetchForHost);
     }
     stage.live = false;
+    if (stage.ClientsDone()) {
+      const std::string held = SpareHeldForNobody(stage, server.spare);
+      if (!held.empty()) stage.world.Fail(held);
+    }
     stage.world.Note("run of project " + std::to_string(project.id) + " ends");
     StopServing(server);
   }
@@ -208,8 +225,8 @@ void AskFrames(Stage &stage, int index) {
   client.viewBytes = stage.regionBytes;
   client.commandEvent = stage.command;
   client.finishEvent = stage.finish;
-  client.replyEvent = stage.reply;
-  client.requestEvent = stage.request;
+  client.replyEvent = plan.ownEvents ? stage.reply : nullptr;
+  client.requestEvent = plan.ownEvents ? stage.request : nullptr;
   client.mutex = stage.mutex;
   client.guardView = plan.plain ? nullptr : &stage.guard;
   client.hostWaitCapMs = stage.scenario.capMs;
@@ -253,6 +270,9 @@ std::string Watch(Stage &stage) {
     if (stage.AnyHostDied()) request.sawHostDeath = true;
     if (stage.AnyClientDied()) request.sawClientDeath = true;
     const uint64_t waited = stage.world.now() - request.start;
+    if (stage.prompt && waited > 0)
+      return client.name + ", frame " + std::to_string(request.frame) + ": waited " +
+             std::to_string(waited) + " ms for a host that answers at once";
     if (!stage.stalls && waited > stage.scenario.requestBoundMs)
       return client.name + ", frame " + std::to_string(request.frame) + ": still waiting after " +
              std::to_string(waited) + " ms";
@@ -303,6 +323,11 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
     if (host.renderMs >= scenario.capMs) stage.stalls = true;
     if (host.renderMs >= kClientReplyTimeoutMs) stage.plainWaits = true;
   }
+  stage.prompt = scenario.kills == 0;
+  for (const HostPlan &host : scenario.hosts)
+    if (host.renderMs || !host.guarded) stage.prompt = false;
+  for (const ClientPlan &client : scenario.clients)
+    if (client.plain) stage.prompt = false;
   stage.regionWords.assign(size_t(largest + 3) / 4, 0);
   stage.region = reinterpret_cast<uint8_t *>(stage.regionWords.data());
   stage.regionBytes = uint64_t(largest);

@@ -34,6 +34,10 @@ struct ClientPlan {
   bool statesProject = true;  // false: states only the shape, as the codec does
   bool plain = false;         // a client of the plain handshake, without the guard
   bool killable = false;
+  // false: opened while a run of an earlier build served, which made no
+  // reply or request event: it asks through the command event and waits on
+  // the finish event, as clients of that build do.
+  bool ownEvents = true;
   std::vector<int32_t> frames;
 };
 
