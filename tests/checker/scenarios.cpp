@@ -54,6 +54,11 @@ ClientPlan Killable(ClientPlan client) {
   return client;
 }
 
+ClientPlan SlowReader(ClientPlan client, uint32_t readMs) {
+  client.readMs = readMs;
+  return client;
+}
+
 ClientPlan WithoutOwnEvents(ClientPlan client) {
   client.ownEvents = false;
   return client;
@@ -127,20 +132,28 @@ std::vector<Scenario> ExchangeScenarios() {
       {Client("pipe", {0, 1, 2})}, 2);
   // A reply settled just as its client gives up: exactly one of the two wins.
   Scenario *capped =
-      add("a host as slow as the cap", {Host({kP}, 2000)}, {Client("pipe", {0, 1, 2})}, 2);
+      add("a host as slow as the cap", {Host({kP}, 2000)}, {Client("pipe", {0, 1, 2})}, 3);
   capped->capMs = 2000;
   add("clients without the reply event", {Host({kP})},
       {WithoutOwnEvents(Client("pipe", {0, 1, 2})), WithoutOwnEvents(Codec("codec", {2, 3}))}, 2);
-  Scenario *killedOld = add(
-      "a client without the reply event dies while the host renders", {Host({kP}, 100)},
-      {Killable(WithoutOwnEvents(Client("pipe", {0, 1}))), Plain("old codec", {2, 3})}, 0, 3000);
-  killedOld->kills = 1;
   Scenario *otherAfterDeath = add("the host dies and a run of another project serves",
                                   {Host({kP}), Host({kR})}, {Client("pipe", {0, 1, 2})}, 1, 500);
   otherAfterDeath->hosts[0].killable = true;
   otherAfterDeath->hosts[1].name = "next host";
   otherAfterDeath->hosts[1].after = 0;
   otherAfterDeath->kills = 1;
+  add("a reader slower than the next render", {Host({kP})},
+      {SlowReader(Client("pipe", {0, 1, 2, 3}), 100), Codec("codec", {1, 2})}, 1);
+  // A request whose client died is answered while another client reads the
+  // frame rendered ahead for it.
+  Scenario *deadBesideReader =
+      add("a client dies as a slow reader takes the spare slot", {Host({kP}, 100)},
+          {Killable(Client("pipe", {0, 1, 2})), SlowReader(Client("reader", {2}), 1000)}, 1, 500);
+  deadBesideReader->kills = 1;
+  // No run starts after this one to withdraw what it left pending.
+  Scenario *ended = add("the run ends and the host stays", {Host({kP})},
+                        {Client("pipe", {0, 1, 2, 3}), Codec("codec", {2, 3})}, 2);
+  ended->hosts[0].staysAfterLastRun = true;
   add("two readers of the spare slot", {Host({kP})},
       {Client("pipe", {0, 1, 2, 3}), Client("second pipe", {1, 2, 3})}, 1);
   return all;

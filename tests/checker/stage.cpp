@@ -134,7 +134,7 @@ void ServeRuns(Stage &stage, int index) {
     stage.live = true;
     stage.world.Note("run of project " + std::to_string(project.id) + " serves");
     const int startDeliveries = stage.deliveries;
-    const bool last = run + 1 == plan.runs.size();
+    const bool last = run + 1 == plan.runs.size() && !plan.staysAfterLastRun;
     while (!stage.ClientsDone()) {
       if (!last && stage.deliveries - startDeliveries >= plan.deliveriesPerRun) break;
       ServeFrameRequest(server, &FetchForHost);
@@ -147,6 +147,8 @@ void ServeRuns(Stage &stage, int index) {
     stage.world.Note("run of project " + std::to_string(project.id) + " ends");
     StopServing(server);
   }
+  if (plan.staysAfterLastRun)
+    while (!stage.ClientsDone()) stage.world.Sleep(kServerPollMs);
 }
 
 std::string ReplyName(FrameReply reply) {
@@ -218,6 +220,28 @@ std::string Judge(const Stage &stage, const ClientPlan &client, const InFlight &
   return allowed ? "" : who + ReplyName(reply) + " although the frame could be had";
 }
 
+// A sink that takes its time over the image, as an application that converts
+// it while other processes run.
+struct SlowCopy {
+  World *world;
+  uint32_t ms;
+  uint8_t *buffer;
+};
+
+FrameReply AskFrame(Stage &stage, const ClientPlan &plan, const ExchangeClient &client,
+                    const FrameRequest &asked, uint8_t *buffer) {
+  if (!plan.readMs) return RequestFrameCopy(client, asked, buffer);
+  SlowCopy copy{&stage.world, plan.readMs, buffer};
+  FrameSink sink;
+  sink.take = [](void *context, const uint8_t *image, int32_t bytes) {
+    const SlowCopy &slow = *static_cast<SlowCopy *>(context);
+    slow.world->Sleep(slow.ms);
+    std::memcpy(slow.buffer, image, size_t(bytes));
+  };
+  sink.context = &copy;
+  return RequestFrame(client, asked, sink);
+}
+
 void AskFrames(Stage &stage, int index) {
   const ClientPlan &plan = stage.scenario.clients[size_t(index)];
   ExchangeClient client;
@@ -243,7 +267,7 @@ void AskFrames(Stage &stage, int index) {
     asked.frame = frame;
     asked.stream = ShapeOf(plan.stream);
     if (!plan.statesProject) asked.stream.frameCount = asked.stream.rate = asked.stream.scale = 0;
-    const FrameReply reply = RequestFrameCopy(client, asked, buffer.data());
+    const FrameReply reply = AskFrame(stage, plan, client, asked, buffer.data());
     stage.world.Note(plan.name + " got " + ReplyName(reply) + " for frame " +
                      std::to_string(frame));
     request.active = false;
@@ -327,7 +351,7 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
   for (const HostPlan &host : scenario.hosts)
     if (host.renderMs || !host.guarded) stage.prompt = false;
   for (const ClientPlan &client : scenario.clients)
-    if (client.plain) stage.prompt = false;
+    if (client.plain || client.readMs) stage.prompt = false;
   stage.regionWords.assign(size_t(largest + 3) / 4, 0);
   stage.region = reinterpret_cast<uint8_t *>(stage.regionWords.data());
   stage.regionBytes = uint64_t(largest);
