@@ -17,6 +17,10 @@ violation. A table of the verdicts follows.
                                   but a mutant that survives it is not shown
                                   to survive the whole checker
 
+An entry marked "simplified" names a line that was redundant and is gone:
+its original text must not be found (the line has not come back), and it is
+not run.
+
 Exits 1 when a mutant marked "caught" survives, or one marked "harmless" is
 caught (its argument no longer holds); 2 when the table no longer matches
 the code (an original text not found exactly once) or a mutant does not
@@ -83,9 +87,10 @@ def parse(path):
             if field not in ("file", "expect", "scenario", "guarantee"):
                 raise SystemExit(f"{path}: unknown field {field!r}")
             setattr(mutant, field, value.strip())
-    if (mutant.expect not in ("caught", "harmless") or not mutant.file or not mutant.hunks
-            or not all(original for original, _ in mutant.hunks)):
-        raise SystemExit(f"{path}: needs file, expect (caught or harmless) and an original text")
+    if (mutant.expect not in ("caught", "harmless", "simplified") or not mutant.file
+            or not mutant.hunks or not all(original for original, _ in mutant.hunks)):
+        raise SystemExit(f"{path}: needs file, expect (caught, harmless or simplified) and an "
+                         "original text")
     return mutant
 
 
@@ -120,9 +125,11 @@ def rotten(mutants):
     for mutant in mutants:
         path = os.path.join(SHARED, mutant.file)
         text = read(path) if os.path.exists(path) else ""
+        # A line simplified away as redundant must not come back unnoticed.
+        wanted = 0 if mutant.expect == "simplified" else 1
         for number, (original, _) in enumerate(mutant.hunks, 1):
             count = text.count(original)
-            if count != 1:
+            if count != wanted:
                 found.append(f"{mutant.ident}: original text {number} found {count} times in "
                              f"{mutant.file}")
     return found
@@ -236,6 +243,11 @@ def main(argv):
         log = os.path.join(RESULTS, mutant.ident + ".log")
         open(log, "w").close()
         begun = time.monotonic()
+        if mutant.expect == "simplified":
+            rows.append((mutant, "simplified: the code is the mutant"))
+            print(f"{mutant.ident:<{width}}  {mutant.expect:<8}  {'':>6}  {'':>7}  "
+                  "simplified: the code is the mutant", flush=True)
+            continue
         stage_roles(mutant)
         if not build(os.path.join(RESULTS, mutant.ident + ".build.log")):
             caught, verdict = None, "does not build (see " + mutant.ident + ".build.log)"
