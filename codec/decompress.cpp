@@ -98,12 +98,16 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   if (!connected()) return NoFrame(*frame, *format, rules, ICERR_ERROR);  // no run when this opened
   // The one success is a delivered image; every other answer, whatever its
   // reason, is a frame the application does not get. The stream is known by
-  // its shape: a run of another shape, or of another project than the one
-  // serving when this instance opened, is not asked.
+  // the run its format names (a reference AVI of this build), or else by its
+  // shape: a run of another shape, or of another project than the one serving
+  // when this instance opened, is not asked.
   FrameRequest request;
   request.frame = ReadFrameToken(frame->lpInput);
   request.stream.width = width;
   request.stream.height = height;
+  if (input)
+    request.stream.identity =
+        IdentityInFormat(reinterpret_cast<const uint8_t *>(input), input->biSize);
   Conversion conversion{format, &rules, width, height, static_cast<uint8_t *>(frame->lpOutput)};
   FrameSink sink;
   sink.take = &Convert;

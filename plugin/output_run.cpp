@@ -59,8 +59,9 @@ int32_t __cdecl RunOutput(OutputInfo *info) {
   run.shape.frameCount = info->frameCount;
   run.shape.rate = info->rate;
   run.shape.scale = info->scale;
+  run.shape.identity = NewRunIdentity();
   if (OpenExchange(&run) != 1) return 0;
-  if (WriteReferenceAvi(info) != 1) {
+  if (WriteReferenceAvi(info, run.shape.identity) != 1) {
     CloseExchange(&run);
     return 0;
   }

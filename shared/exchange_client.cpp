@@ -32,58 +32,45 @@ void Deliver(const FrameSink &sink, const uint8_t *image, int32_t bytes) {
   kernel::EndSlotRead(image, uint32_t(bytes));
 }
 
+// A client that knows or is bound to a project asks only runs of it; one that
+// knows the run that wrote its file asks that run alone.
 bool SameProject(const RunShape &a, const RunShape &b) {
-  return a.frameCount == b.frameCount && a.rate == b.rate && a.scale == b.scale;
-}
-
-// Whether the run stamped `stamp` serves the stream asked for: frames of its
-// shape, of its project where the client knows or is bound to one, with this
-// frame among them, and small enough for this client's view. A run of an
-// earlier build states only its frames' byte count.
-bool RunServes(const ExchangeClient &client, const ExchangeGuard *guard, int32_t stamp,
-               const FrameRequest &request, int32_t bytes) {
-  if (bytes <= 0 || uint64_t(bytes) > client.viewBytes) return false;
-  if (request.frame < 0 || request.frame >= guard->frameCount) return false;
-  RunShape run;
-  if (!ShapeOfRun(guard, stamp, &run)) return bytes == guard->frameImageSize;
-  if (run.width != request.stream.width || run.height != request.stream.height) return false;
-  const RunShape &project = request.stream.frameCount ? request.stream : client.boundProject;
-  return !project.frameCount || SameProject(project, run);
+  return a.frameCount == b.frameCount && a.rate == b.rate && a.scale == b.scale &&
+         a.identity == b.identity;
 }
 
 // After a frame was delivered: a client of unstated project is bound to the
 // run's from now on.
-void BindProject(const ExchangeClient &client, const ExchangeGuard *guard, int32_t stamp,
-                 const FrameRequest &request) {
-  RunShape run;
-  if (request.stream.frameCount || client.boundProject.frameCount) return;
-  if (ShapeOfRun(guard, stamp, &run)) client.boundProject = run;
+void BindProject(const ExchangeClient &client, const StampedRun &run, const FrameRequest &request) {
+  if (request.stream.frameCount || request.stream.identity.stated()) return;
+  if (client.boundProject.frameCount || !run.shapeStated) return;
+  client.boundProject = run.shape;
 }
 
-// The stamped run that serves, as this client knows it: its process opened
-// once per run (one that cannot be opened, or has another start time, has
-// ended), and its spare slot once this client's view is seen to hold it.
-const KnownRun &KnowRun(const ExchangeClient &client, const ExchangeGuard *guard, int32_t stamp) {
+// The run stamped `stamp`, as this client knows it. A stamped run's fields
+// stand as long as its stamp does (a run that starts first says that none
+// serves), so they are read once per run, under the stamp, with its process
+// opened once (one that cannot be opened, or has another start time, has
+// ended) and its spare slot once this client's view is seen to hold it. A
+// run without stamp is read every time: all such runs share one mark. Null
+// when the run changed while it was read.
+const KnownRun *KnowRun(const ExchangeClient &client, const ExchangeGuard *guard, int32_t stamp) {
   KnownRun &known = client.knownRun;
-  if (known.stamp == stamp) return known;
+  if (IsStamped(stamp) && known.stamp == stamp) return &known;
+  StampedRun run;
+  if (!ReadRunUnderStamp(guard, stamp, &run)) return nullptr;
   kernel::CloseProcess(known.process);
   known = KnownRun();
   known.stamp = stamp;
-  ProcessIdentity host;
-  host.id = uint32_t(kernel::Load(&guard->servingProcessId));
-  const bool identified = kernel::Load(&guard->shapeStamp) == stamp;
-  host.startLow = identified ? guard->servingStartLow : 0;
-  host.startHigh = identified ? guard->servingStartHigh : 0;
-  const int32_t spareOffset = kernel::Load(&guard->spareOffset);
-  const int32_t frameBytes = guard->frameImageSize;
-  // What was read belongs to the stamp only while the stamp is still there.
-  if (kernel::Load(&guard->serving) != stamp) return known;
-  known.process = kernel::OpenProcess(host);
+  known.run = run;
+  if (!IsStamped(stamp)) return &known;
+  known.process = kernel::OpenProcess(run.host);
   known.gone = !known.process;
+  const int32_t spareOffset = run.spareOffset, frameBytes = run.frameImageSize;
   if (spareOffset > 0 && spareOffset % 4 == 0 && frameBytes > 0 &&
       client.viewBytes >= uint64_t(spareOffset) + uint64_t(frameBytes))
     known.spareOffset = spareOffset;
-  return known;
+  return &known;
 }
 
 // Waits for the reply to `serial`, whose request was signalled in the same
@@ -155,31 +142,37 @@ void DiscardReply(const ExchangeClient &client, ExchangeGuard *guard, int32_t sp
 
 FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
                          const FrameRequest &request, const FrameSink &sink, int32_t bytes) {
-  for (int run = 1;; ++run) {
+  for (int attempt = 1;; ++attempt) {
     const int32_t stamp = kernel::Load(&guard->serving);
     if (stamp == kNotServing) return kFrameRunEnded;
-    if (!RunServes(client, guard, stamp, request, bytes)) return kFrameRefused;
+    const KnownRun *known = KnowRun(client, guard, stamp);
+    if (!known) {
+      // A run ended or began while we read what it serves: look again.
+      if (attempt == kRunsAsked) return kFrameRunEnded;
+      continue;
+    }
+    const StampedRun &run = known->run;
+    if (bytes <= 0 || uint64_t(bytes) > client.viewBytes) return kFrameRefused;
+    if (request.frame < 0 || request.frame >= run.frameCount) return kFrameRefused;
+    if (!RunServesStream(run, request.stream, client.boundProject)) return kFrameRefused;
     KernelObject process = nullptr;
     int32_t spareOffset = 0;
     // A run of this build has events of its own for numbered requests and
     // their replies, which clients of the plain handshake never touch: its
     // command event then always means a plain request.
-    RunShape served;
-    const bool ownEvents =
-        client.replyEvent && client.requestEvent && ShapeOfRun(guard, stamp, &served);
+    const bool ownEvents = client.replyEvent && client.requestEvent && run.shapeStated;
     const KernelObject signal = ownEvents ? client.requestEvent : client.commandEvent;
     const KernelObject replyEvent = ownEvents ? client.replyEvent : client.finishEvent;
     if (IsStamped(stamp)) {
-      const KnownRun &known = KnowRun(client, guard, stamp);
-      if (known.gone) return kFrameHostGone;
+      if (known->gone) return kFrameHostGone;
       if (kernel::Load(&guard->stalledStamp) == stamp) return kFrameCapReached;
-      process = known.process;
-      spareOffset = known.spareOffset;
+      process = known->process;
+      spareOffset = known->spareOffset;
       // Rendered ahead while the application worked: no round trip at all.
       if (spareOffset && TakeSpareFrame(guard, request.frame)) {
         Deliver(sink, client.view + spareOffset, bytes);
         ReleaseSpare(guard, client.view, signal);
-        BindProject(client, guard, stamp, request);
+        BindProject(client, run, request);
         return kFrameDelivered;
       }
     }
@@ -212,7 +205,7 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     }
     if (outcome == Outcome::kImage) {
       const FrameReply reply = TakeReply(client, guard, spareOffset, signal, sink, bytes);
-      if (reply == kFrameDelivered) BindProject(client, guard, stamp, request);
+      if (reply == kFrameDelivered) BindProject(client, run, request);
       return reply;
     }
     if (outcome == Outcome::kNoImage) return kFrameRefused;
@@ -228,7 +221,7 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     // Withdrawn at a run boundary, or left by a host that died: the run that
     // serves now, if another one does, is asked.
     const int32_t now = kernel::Load(&guard->serving);
-    if (run == kRunsAsked || now == kNotServing || now == stamp)
+    if (attempt == kRunsAsked || now == kNotServing || now == stamp)
       return outcome == Outcome::kHostGone ? kFrameHostGone : kFrameRunEnded;
   }
 }
@@ -278,8 +271,44 @@ FrameReply RequestFrame(const ExchangeClient &client, const FrameRequest &reques
 void BindToServingRun(const ExchangeClient &client) {
   const ExchangeGuard *guard = UsableGuard(client.guardView);
   if (!guard || client.boundProject.frameCount) return;
-  RunShape run;
-  if (ShapeOfRun(guard, kernel::Load(&guard->serving), &run)) client.boundProject = run;
+  StampedRun run;
+  if (ReadRunUnderStamp(guard, kernel::Load(&guard->serving), &run) && run.shapeStated)
+    client.boundProject = run.shape;
+}
+
+bool RunServesStream(const StampedRun &run, const RunShape &stream, const RunShape &bound) {
+  if (!run.shapeStated) {
+    // A run of an earlier build states only its frames' byte count and
+    // number: a file that names its run was not written by it.
+    if (stream.identity.stated()) return false;
+    if (stream.frameCount && stream.frameCount != run.frameCount) return false;
+    return FrameImageSize(stream.width, stream.height) == run.frameImageSize;
+  }
+  if (run.shape.width != stream.width || run.shape.height != stream.height) return false;
+  if (stream.identity.stated()) return stream.identity == run.shape.identity;
+  const RunShape &project = stream.frameCount ? stream : bound;
+  if (!project.frameCount) return true;
+  // A file of an earlier build is compared by its project alone.
+  RunShape anonymous = run.shape;
+  anonymous.identity = project.identity;
+  return SameProject(project, anonymous);
+}
+
+StreamServed CheckStreamServed(const ExchangeClient &client, const RunShape &stream,
+                               StampedRun *served) {
+  if (!client.complete()) return StreamServed::kNoRun;
+  const ExchangeGuard *guard = UsableGuard(client.guardView);
+  if (!guard) return StreamServed::kUnguarded;
+  StampedRun run;
+  for (int attempt = 0; attempt < kRunsAsked; ++attempt) {
+    const int32_t stamp = kernel::Load(&guard->serving);
+    if (stamp == kNotServing) return StreamServed::kNoRun;
+    if (!ReadRunUnderStamp(guard, stamp, &run)) continue;
+    if (served) *served = run;
+    return RunServesStream(run, stream, client.boundProject) ? StreamServed::kServed
+                                                             : StreamServed::kOtherRun;
+  }
+  return StreamServed::kNoRun;
 }
 
 FrameReply RequestFrameCopy(const ExchangeClient &client, const FrameRequest &request,

@@ -10,10 +10,11 @@
 #include "exchange_server.h"
 
 // What a client knows of the stamped run that serves, learnt once per run so
-// that a request needs no extra call for it: the serving process, whose death
-// the client waits for too, and the run's spare frame slot.
+// that a request needs no extra call for it: what the run serves, the serving
+// process, whose death the client waits for too, and the run's spare frame slot.
 struct KnownRun {
   int32_t stamp = 0;               // the run it describes (0: none yet)
+  StampedRun run;                  // what the run states of itself
   KernelObject process = nullptr;  // null when it could not be opened
   bool gone = false;               // the process has ended, or did before it could be opened
   int32_t spareOffset = 0;         // the spare slot, when this client's view holds it; else 0
@@ -47,7 +48,8 @@ struct ExchangeClient {
 
 // The frame a client asks for, and the stream it belongs to: width and height
 // always; frame count and rate where the client knows them (0: the client is
-// bound to the first run that serves it).
+// bound to the first run that serves it); the run's identity where its
+// reference AVI states one, and then that run alone serves it.
 struct FrameRequest {
   int32_t frame = 0;
   RunShape stream;
@@ -87,6 +89,26 @@ FrameReply RequestFrame(const ExchangeClient &client, const FrameRequest &reques
 // when it opens for its own: it is most likely the run that wrote the file
 // being opened. Without a run it is bound by its first delivered frame.
 void BindToServingRun(const ExchangeClient &client);
+
+// Whether the run described by `run` serves `stream`: frames of its shape; of
+// the run the stream names, when it names one (a reference AVI of this build);
+// else of its project, when the stream states one or the client is `bound` to
+// one. A run of an earlier build states only the byte count of its frames.
+// The one rule behind every request and every check before one.
+bool RunServesStream(const StampedRun &run, const RunShape &stream, const RunShape &bound);
+
+enum class StreamServed {
+  kServed,
+  kNoRun,      // no exchange objects, or no run serving through them
+  kUnguarded,  // a run of the plain handshake serves: what it serves cannot be known
+  kOtherRun,   // the serving run serves another stream: another shape, project or run
+};
+
+// What the run that serves now serves, asked before any frame (the pipe and
+// zvclient tell the user which it is); *served, where given, gets what the
+// run states of itself.
+StreamServed CheckStreamServed(const ExchangeClient &client, const RunShape &stream,
+                               StampedRun *served = nullptr);
 
 // The same, copying the image into `output` (the stream's frame image size).
 FrameReply RequestFrameCopy(const ExchangeClient &client, const FrameRequest &request,

@@ -26,19 +26,22 @@ bool StartGuardedRun(ExchangeGuard *guard, const RunShape &shape, int32_t spareO
   // No client may number a request for this run before what is pending from
   // the last one is withdrawn: a run that is not serving is asked nothing.
   // A client that numbered against the last run finds the stamp changed and
-  // withdraws its request itself.
+  // withdraws its request itself. Clients read the fields below only between
+  // two looks at `serving`, so while it says that none serves they may be
+  // rewritten one word at a time.
   kernel::Store(&guard->serving, kNotServing);
   const bool wasPending = WithdrawPending(guard, withdrawn);
-  guard->frameImageSize = FrameImageSize(shape.width, shape.height);
-  guard->frameCount = shape.frameCount;
-  guard->width = shape.width;
-  guard->height = shape.height;
-  guard->bitCount = kFrameBitCount;
-  guard->rate = shape.rate;
-  guard->scale = shape.scale;
+  kernel::Store(&guard->frameImageSize, FrameImageSize(shape.width, shape.height));
+  kernel::Store(&guard->frameCount, shape.frameCount);
+  kernel::Store(&guard->width, shape.width);
+  kernel::Store(&guard->height, shape.height);
+  kernel::Store(&guard->bitCount, kFrameBitCount);
+  kernel::Store(&guard->rate, int32_t(shape.rate));
+  kernel::Store(&guard->scale, int32_t(shape.scale));
   kernel::Store(&guard->servingProcessId, int32_t(host.id));
-  guard->servingStartLow = host.startLow;
-  guard->servingStartHigh = host.startHigh;
+  kernel::Store(&guard->servingStartLow, int32_t(host.startLow));
+  kernel::Store(&guard->servingStartHigh, int32_t(host.startHigh));
+  for (int i = 0; i < 4; ++i) kernel::Store(&guard->identity[i], int32_t(shape.identity.words[i]));
   kernel::Store(&guard->stalledStamp, 0);
   kernel::Store(&guard->spareOffset, spareOffset);
   kernel::Store(&guard->spareFrame, kNoSpareFrame);
@@ -46,7 +49,8 @@ bool StartGuardedRun(ExchangeGuard *guard, const RunShape &shape, int32_t spareO
   kernel::Store(&guard->runCount, runCount);
   const int32_t stamp = StampOf(runCount);
   kernel::Store(&guard->shapeStamp, stamp);
-  guard->magic = kExchangeGuardMagic;
+  kernel::Store(&guard->identityStamp, stamp);
+  kernel::Store(&guard->magic, int32_t(kExchangeGuardMagic));
   // A client woken by the withdrawal finds the new run serving and may ask it.
   kernel::Store(&guard->serving, stamp);
   return wasPending;
@@ -76,17 +80,36 @@ bool WithdrawRequest(ExchangeGuard *guard, int32_t serial) {
 
 ExchangeGuard *UsableGuard(void *guardView) {
   auto *guard = static_cast<ExchangeGuard *>(guardView);
-  return guard && guard->magic == kExchangeGuardMagic ? guard : nullptr;
+  return guard && uint32_t(kernel::Load(&guard->magic)) == kExchangeGuardMagic ? guard : nullptr;
 }
 
-bool ShapeOfRun(const ExchangeGuard *guard, int32_t stamp, RunShape *shape) {
-  if (!IsStamped(stamp) || kernel::Load(&guard->shapeStamp) != stamp) return false;
-  shape->width = guard->width;
-  shape->height = guard->height;
-  shape->frameCount = guard->frameCount;
-  shape->rate = guard->rate;
-  shape->scale = guard->scale;
-  // Read before the stamp is looked at again: fields of a run that began
-  // meanwhile are not taken for this one's.
-  return guard->bitCount == kFrameBitCount && kernel::Load(&guard->serving) == stamp;
+bool ReadRunUnderStamp(const ExchangeGuard *guard, int32_t stamp, StampedRun *run) {
+  if (!IsStamped(stamp) && stamp != kServingUnstamped) return false;
+  if (kernel::Load(&guard->serving) != stamp) return false;
+  *run = StampedRun();
+  run->frameImageSize = kernel::Load(&guard->frameImageSize);
+  run->frameCount = kernel::Load(&guard->frameCount);
+  if (IsStamped(stamp)) {
+    run->host.id = uint32_t(kernel::Load(&guard->servingProcessId));
+    run->spareOffset = kernel::Load(&guard->spareOffset);
+  }
+  // A run of an earlier build leaves the later fields as some other run wrote
+  // them: they are its own only under its stamp.
+  if (IsStamped(stamp) && kernel::Load(&guard->shapeStamp) == stamp) {
+    RunShape &shape = run->shape;
+    shape.width = kernel::Load(&guard->width);
+    shape.height = kernel::Load(&guard->height);
+    shape.frameCount = run->frameCount;
+    shape.rate = uint32_t(kernel::Load(&guard->rate));
+    shape.scale = uint32_t(kernel::Load(&guard->scale));
+    run->shapeStated = kernel::Load(&guard->bitCount) == kFrameBitCount;
+    run->host.startLow = uint32_t(kernel::Load(&guard->servingStartLow));
+    run->host.startHigh = uint32_t(kernel::Load(&guard->servingStartHigh));
+    if (kernel::Load(&guard->identityStamp) == stamp)
+      for (int i = 0; i < 4; ++i)
+        shape.identity.words[i] = uint32_t(kernel::Load(&guard->identity[i]));
+  }
+  // The second look: everything above belongs to the stamp only if the run
+  // that it names still serves.
+  return kernel::Load(&guard->serving) == stamp;
 }

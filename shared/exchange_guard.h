@@ -20,6 +20,7 @@
 
 #include "exchange_kernel.h"
 #include "fourcc.h"
+#include "run_identity.h"
 
 constexpr uint32_t kExchangeGuardMagic = MakeFourCC('Z', 'V', 'G', '1');
 
@@ -38,56 +39,67 @@ enum : int32_t { kNotServing = 0, kServingUnstamped = 1 };
 
 // What a run serves, as a client compares it with the stream it decodes:
 // frames of width x height at 24 bits, frameCount of them at rate / scale
-// frames per second. Two projects whose frames have the same byte count are
-// still two runs.
+// frames per second, of the run `identity` names. Two projects whose frames
+// have the same byte count are still two runs.
 struct RunShape {
   int32_t width = 0;
   int32_t height = 0;
   int32_t frameCount = 0;
   uint32_t rate = 0;
   uint32_t scale = 0;
+  RunIdentity identity;  // unstated: a file of an earlier build, or a run of one
 };
 
+// Every field is a word that another process may touch at any time, so each
+// is a SharedWord, reached only through the kernel's word operations. The
+// fields that describe the run (its shape, its process's start time, its
+// identity) are several words each: a client reads them between two looks at
+// `serving`, as a sequence lock (ReadRunUnderStamp), because a run that starts
+// meanwhile rewrites them while `serving` says that none serves.
 struct ExchangeGuard {
-  uint32_t magic;                  // kExchangeGuardMagic once a server set it up
-  volatile int32_t serving;        // kNotServing, kServingUnstamped or the run's stamp
-  int32_t frameImageSize;          // bytes of one frame of the serving run
-  int32_t frameCount;              // the run offers the tokens 0 .. frameCount - 1
-  volatile int32_t requestSerial;  // a client's request number, written after its token
-  volatile int32_t requestToken;
-  volatile int32_t replySerial;  // the request number the last reply answered
-  volatile int32_t replyStatus;  // written before the replySerial it belongs to
+  SharedWord magic;           // kExchangeGuardMagic once a server set it up
+  SharedWord serving;         // kNotServing, kServingUnstamped or the run's stamp
+  SharedWord frameImageSize;  // bytes of one frame of the serving run
+  SharedWord frameCount;      // the run offers the tokens 0 .. frameCount - 1
+  SharedWord requestSerial;   // a client's request number, written after its token
+  SharedWord requestToken;
+  SharedWord replySerial;  // the request number the last reply answered
+  SharedWord replyStatus;  // written before the replySerial it belongs to
   // Valid while `serving` holds a stamp.
-  volatile int32_t servingProcessId;  // the process whose death ends the run
-  volatile int32_t runCount;          // runs started on this record; the stamp derives from it
+  SharedWord servingProcessId;  // the process whose death ends the run
+  SharedWord runCount;          // runs started on this record; the stamp derives from it
   // The stamp of a run whose host a client gave up on after the cap: later
   // requests fail at once instead of waiting the cap again, until the serving
   // loop turns again and clears it.
-  volatile int32_t stalledStamp;
+  SharedWord stalledStamp;
   // The request number of a client that reads replySlot and the spare slot;
   // a request whose number is not here gets its reply at offset 0.
-  volatile int32_t clientSerial;
-  volatile int32_t replySlot;      // where the reply's image begins: 0 or spareOffset
-  volatile int32_t spareOffset;    // the run's second frame slot in the region, 0: none
-  volatile int32_t spareFrame;     // the frame rendered ahead into it, kNoSpareFrame: none
-  volatile int32_t spareReleases;  // counts the clients that finished reading it
+  SharedWord clientSerial;
+  SharedWord replySlot;      // where the reply's image begins: 0 or spareOffset
+  SharedWord spareOffset;    // the run's second frame slot in the region, 0: none
+  SharedWord spareFrame;     // the frame rendered ahead into it, kNoSpareFrame: none
+  SharedWord spareReleases;  // counts the clients that finished reading it
   // Valid while `serving` holds the same stamp as shapeStamp.
-  volatile int32_t shapeStamp;
-  int32_t width;
-  int32_t height;
-  int32_t bitCount;  // of the frame images: 24
-  uint32_t rate;
-  uint32_t scale;
+  SharedWord shapeStamp;
+  SharedWord width;
+  SharedWord height;
+  SharedWord bitCount;  // of the frame images: 24
+  SharedWord rate;
+  SharedWord scale;
   // When the serving process started: with its id, it names the process even
   // after the system has given the id to another one.
-  uint32_t servingStartLow;
-  uint32_t servingStartHigh;
+  SharedWord servingStartLow;
+  SharedWord servingStartHigh;
   // The request number of a client that waits for its reply on the reply
   // event, which only such clients wait on: the finish event stays what the
   // plain handshake knows it as, so that no signal for a numbered reply can
   // be taken by a client of the plain handshake for its own.
-  volatile int32_t replyEventSerial;
-  int32_t reserved[7];
+  SharedWord replyEventSerial;
+  // Valid while `serving` holds the same stamp as identityStamp: a run of an
+  // earlier build leaves these as they were, and states no identity.
+  SharedWord identityStamp;
+  SharedWord identity[4];
+  SharedWord reserved[2];
 };
 static_assert(sizeof(ExchangeGuard) == 128, "the guard record is shared between builds");
 
@@ -129,6 +141,17 @@ bool WithdrawRequest(ExchangeGuard *guard, int32_t serial);
 // Client side: the guard in a mapped view, or null when no server made one.
 ExchangeGuard *UsableGuard(void *guardView);
 
-// Client side: the shape of the run stamped `stamp`, when that run wrote it;
-// false for a run of an earlier build, which states only its byte count.
-bool ShapeOfRun(const ExchangeGuard *guard, int32_t stamp, RunShape *shape);
+// What a client reads of the run stamped `stamp`, all of it under the stamp.
+struct StampedRun {
+  int32_t frameImageSize = 0;
+  int32_t frameCount = 0;
+  bool shapeStated = false;  // false: a run of an earlier build, which states only the two above
+  RunShape shape;            // with the identity, when the run states one
+  ProcessIdentity host;      // the start time is 0 where the run states none
+  int32_t spareOffset = 0;
+};
+
+// Client side: reads the fields of the run stamped `stamp` between two looks
+// at `serving`, as a sequence lock: false when that run no longer serves (or
+// never did), and nothing read may then be used.
+bool ReadRunUnderStamp(const ExchangeGuard *guard, int32_t stamp, StampedRun *run);

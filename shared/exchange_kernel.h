@@ -21,6 +21,23 @@
 #define ZV_CDECL
 #endif
 
+// A 32-bit word of shared memory that another process may read or write at
+// any time: the guard's fields and the region's request word. Its value is
+// reachable only through the word operations of namespace kernel below, so a
+// plain read or write of one does not compile, and every access is a point
+// where the interleaving checker lets another process run or die. A word is
+// never copied: it lives in a mapped view, and a copy would be a plain read.
+class SharedWord {
+ public:
+  SharedWord() = default;
+  SharedWord(const SharedWord &) = delete;
+  SharedWord &operator=(const SharedWord &) = delete;
+
+ private:
+  volatile int32_t value_;
+  friend struct SharedWordAccess;
+};
+
 // An event, a mutex or a process; null where there is none.
 using KernelObject = void *;
 
@@ -53,12 +70,12 @@ uint32_t Ticks();  // milliseconds, wrapping
 
 // Words another process reads or writes. Every access is sequentially
 // consistent; none is cached by the compiler.
-int32_t Load(const volatile int32_t *word);
-void Store(volatile int32_t *word, int32_t value);
-int32_t Swap(volatile int32_t *word, int32_t value);
+int32_t Load(const SharedWord *word);
+void Store(SharedWord *word, int32_t value);
+int32_t Swap(SharedWord *word, int32_t value);
 // Stores `desired` when the word holds `expected`; returns what it held.
-int32_t CompareSwap(volatile int32_t *word, int32_t desired, int32_t expected);
-int32_t Increment(volatile int32_t *word);
+int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected);
+int32_t Increment(SharedWord *word);
 
 // A frame image into a slot of the region.
 void WriteSlot(void *slot, const void *image, size_t bytes);

@@ -13,11 +13,12 @@
 // the record another alignment in the 64-bit build, and a gap would leave its
 // place to each compiler's packing.
 static_assert(std::is_standard_layout_v<ExchangeGuard>, "fields at plain offsets");
-static_assert(std::has_unique_object_representations_v<ExchangeGuard>, "no padding");
+static_assert(sizeof(SharedWord) == 4 && alignof(SharedWord) == 4, "32-bit words only");
 static_assert(alignof(ExchangeGuard) == 4, "32-bit words only");
-static_assert(sizeof(ExchangeGuard) % 4 == 0, "32-bit words only");
+static_assert(sizeof(ExchangeGuard) == 128, "the record every build maps");
 
-// The fields of the first guard stay where every earlier build reads them.
+// Every field stays where every build reads it: each build knows a prefix of
+// the record, and fields are only ever added at its end.
 static_assert(offsetof(ExchangeGuard, magic) == 0 && sizeof(ExchangeGuard::magic) == 4, "magic");
 static_assert(offsetof(ExchangeGuard, serving) == 4 && sizeof(ExchangeGuard::serving) == 4,
               "serving");
@@ -36,6 +37,51 @@ static_assert(offsetof(ExchangeGuard, replySerial) == 24 && sizeof(ExchangeGuard
               "replySerial");
 static_assert(offsetof(ExchangeGuard, replyStatus) == 28 && sizeof(ExchangeGuard::replyStatus) == 4,
               "replyStatus");
+static_assert(offsetof(ExchangeGuard, servingProcessId) == 32 &&
+                  sizeof(ExchangeGuard::servingProcessId) == 4,
+              "servingProcessId");
+static_assert(offsetof(ExchangeGuard, runCount) == 36 && sizeof(ExchangeGuard::runCount) == 4,
+              "runCount");
+static_assert(offsetof(ExchangeGuard, stalledStamp) == 40 &&
+                  sizeof(ExchangeGuard::stalledStamp) == 4,
+              "stalledStamp");
+static_assert(offsetof(ExchangeGuard, clientSerial) == 44 &&
+                  sizeof(ExchangeGuard::clientSerial) == 4,
+              "clientSerial");
+static_assert(offsetof(ExchangeGuard, replySlot) == 48 && sizeof(ExchangeGuard::replySlot) == 4,
+              "replySlot");
+static_assert(offsetof(ExchangeGuard, spareOffset) == 52 && sizeof(ExchangeGuard::spareOffset) == 4,
+              "spareOffset");
+static_assert(offsetof(ExchangeGuard, spareFrame) == 56 && sizeof(ExchangeGuard::spareFrame) == 4,
+              "spareFrame");
+static_assert(offsetof(ExchangeGuard, spareReleases) == 60 &&
+                  sizeof(ExchangeGuard::spareReleases) == 4,
+              "spareReleases");
+static_assert(offsetof(ExchangeGuard, shapeStamp) == 64 && sizeof(ExchangeGuard::shapeStamp) == 4,
+              "shapeStamp");
+static_assert(offsetof(ExchangeGuard, width) == 68 && sizeof(ExchangeGuard::width) == 4, "width");
+static_assert(offsetof(ExchangeGuard, height) == 72 && sizeof(ExchangeGuard::height) == 4,
+              "height");
+static_assert(offsetof(ExchangeGuard, bitCount) == 76 && sizeof(ExchangeGuard::bitCount) == 4,
+              "bitCount");
+static_assert(offsetof(ExchangeGuard, rate) == 80 && sizeof(ExchangeGuard::rate) == 4, "rate");
+static_assert(offsetof(ExchangeGuard, scale) == 84 && sizeof(ExchangeGuard::scale) == 4, "scale");
+static_assert(offsetof(ExchangeGuard, servingStartLow) == 88 &&
+                  sizeof(ExchangeGuard::servingStartLow) == 4,
+              "servingStartLow");
+static_assert(offsetof(ExchangeGuard, servingStartHigh) == 92 &&
+                  sizeof(ExchangeGuard::servingStartHigh) == 4,
+              "servingStartHigh");
+static_assert(offsetof(ExchangeGuard, replyEventSerial) == 96 &&
+                  sizeof(ExchangeGuard::replyEventSerial) == 4,
+              "replyEventSerial");
+static_assert(offsetof(ExchangeGuard, identityStamp) == 100 &&
+                  sizeof(ExchangeGuard::identityStamp) == 4,
+              "identityStamp");
+static_assert(offsetof(ExchangeGuard, identity) == 104 && sizeof(ExchangeGuard::identity) == 16,
+              "identity");
+static_assert(offsetof(ExchangeGuard, reserved) == 120 && sizeof(ExchangeGuard::reserved) == 8,
+              "reserved");
 
 // The region holds a four-byte token, then the frame image in its place; both
 // sides size the image in 32-bit arithmetic.

@@ -36,7 +36,7 @@ bool CreateGuard(ExchangeServer *server, const ExchangeNames &names) {
   // Marked before any other object exists, so that no client can find the
   // events while the guard still looks absent and speak the plain handshake
   // to this run; until the run starts it says that none serves.
-  server->guard->magic = kExchangeGuardMagic;
+  kernel::Store(&server->guard->magic, int32_t(kExchangeGuardMagic));
   return true;
 }
 
@@ -98,6 +98,20 @@ ExchangeSetup CreateExchangeObjects(ExchangeServer *server, const RunShape &shap
   // client that an earlier run left waiting.
   StartServing(*server, kernel::CurrentProcess());
   return ExchangeSetup::kReady;
+}
+
+RunIdentity NewRunIdentity() {
+  const ProcessIdentity process = kernel::CurrentProcess();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  RunIdentity identity;
+  identity.words[0] = process.id;
+  identity.words[1] = process.startLow;
+  identity.words[2] = process.startHigh;
+  // Never 0, so that the identity is stated even where the system gave no
+  // start time.
+  identity.words[3] = uint32_t(now.LowPart) | 1u;
+  return identity;
 }
 
 ExchangeClient OpenExchangeObjects(const char *productWord) {

@@ -49,6 +49,9 @@ ExchangeSetup CreateExchangeObjects(ExchangeServer *server, const RunShape &shap
 // Reads the wait cap from the environment (HostWaitCapMs).
 ExchangeClient OpenExchangeObjects(const char *productWord = kProductWord);
 
+// Server: an identity for a run that starts now in this process (run_identity.h).
+RunIdentity NewRunIdentity();
+
 // The wait cap this process's environment sets (kHostWaitVariable).
 uint32_t HostWaitCapMs();
 

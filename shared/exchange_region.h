@@ -8,8 +8,8 @@
 
 #include "exchange_kernel.h"
 
-inline volatile int32_t *RequestWord(void *view) {
-  return static_cast<volatile int32_t *>(view);
+inline SharedWord *RequestWord(void *view) {
+  return static_cast<SharedWord *>(view);
 }
 
 // Marks that no frame has, written into the request word so that the server

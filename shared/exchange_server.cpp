@@ -8,8 +8,9 @@ namespace {
 // What woke the server (ExchangeServer::seen).
 enum : int { kSeenNothing = 0, kSeenCommand = 1, kSeenRequest = 2, kSeenPolled = 3 };
 
-bool RunOffers(const ExchangeGuard *guard, int32_t frame) {
-  return frame >= 0 && frame < guard->frameCount;
+// The run's own account of what it serves: the guard's copy is for clients.
+bool RunOffers(const ExchangeServer &server, int32_t frame) {
+  return frame >= 0 && frame < server.shape.frameCount;
 }
 
 bool NumberedPending(const ExchangeGuard *guard) {
@@ -57,7 +58,7 @@ void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
 // its client still waits.
 void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   const int32_t frame = kernel::Load(RequestWord(server.view));
-  if (server.guard && !RunOffers(server.guard, frame)) return;
+  if (server.guard && !RunOffers(server, frame)) return;
   const void *image = fetchVideo(frame);
   if (!image || kernel::IsSet(server.commandEvent)) return;
   if (kernel::Load(RequestWord(server.view)) != frame) return;
@@ -77,7 +78,7 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   if (serial == prior) return;
   const int32_t frame = kernel::Load(&guard->requestToken);
   const int32_t word = kernel::Load(RequestWord(server.view));
-  const bool offered = RunOffers(guard, frame);
+  const bool offered = RunOffers(server, frame);
   const bool knowsSpare = spare.offset && kernel::Load(&guard->clientSerial) == serial;
   const bool fromSpare = knowsSpare && offered && LendSpareFor(guard, &spare, frame);
   const void *image = fromSpare ? nullptr : offered ? fetchVideo(frame) : nullptr;
@@ -97,7 +98,7 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
     if (fromSpare) ReturnUnreadSpare(&spare);
     return;
   }
-  if (knowsSpare) NoteFrameServed(&spare, frame, delivered, guard->frameCount);
+  if (knowsSpare) NoteFrameServed(&spare, frame, delivered, server.shape.frameCount);
   // With a frame to render ahead the server goes on at once; otherwise it
   // signals and waits for the next request in one call, for the rest of the
   // turn's poll interval.
@@ -166,7 +167,7 @@ Wake ClassifyWake(const ExchangeServer &server, int seen) {
 void RenderAhead(ExchangeServer &server, FetchVideoCallback fetchVideo, uint32_t turnStart) {
   ExchangeGuard *const guard = server.guard;
   SpareSlot &spare = server.spare;
-  const int32_t frameCount = guard->frameCount;
+  const int32_t frameCount = server.shape.frameCount;
   const int32_t frame = spare.next;
   const bool free = SpareRenderDue(spare);
   if (!free) spare.renderedEarly = frame;
@@ -224,7 +225,7 @@ void ServeFrameRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   if (guard) {
     // The loop turns again: a client that gave up on this host may ask again.
     if (kernel::Load(&guard->stalledStamp) != 0) kernel::Store(&guard->stalledStamp, 0);
-    NoteSpareReleases(guard, &server.spare, guard->frameCount);
+    NoteSpareReleases(guard, &server.spare, server.shape.frameCount);
   }
   // Wake-ups that carry no request (a client that read the spare slot, a
   // command left from a request served already) let the turn go on waiting
@@ -253,7 +254,7 @@ void ServeFrameRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
         AnswerPlainRequest(server, fetchVideo);
         return;
       case Wake::kRelease:
-        NoteSpareReleases(guard, &server.spare, guard->frameCount);
+        NoteSpareReleases(guard, &server.spare, server.shape.frameCount);
         break;
       case Wake::kNothing:
         if (!TurnLeft(turnStart)) return;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exchange_kernel.h"
+#include "shared_word_access.h"
 
 namespace {
 
@@ -73,25 +74,26 @@ uint32_t Ticks() {
   return GetTickCount();
 }
 
-int32_t Load(const volatile int32_t *word) {
-  return __atomic_load_n(word, __ATOMIC_SEQ_CST);
+int32_t Load(const SharedWord *word) {
+  return __atomic_load_n(SharedWordAccess::Of(word), __ATOMIC_SEQ_CST);
 }
 
-void Store(volatile int32_t *word, int32_t value) {
-  __atomic_store_n(word, value, __ATOMIC_SEQ_CST);
+void Store(SharedWord *word, int32_t value) {
+  __atomic_store_n(SharedWordAccess::Of(word), value, __ATOMIC_SEQ_CST);
 }
 
-int32_t Swap(volatile int32_t *word, int32_t value) {
-  return __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST);
+int32_t Swap(SharedWord *word, int32_t value) {
+  return __atomic_exchange_n(SharedWordAccess::Of(word), value, __ATOMIC_SEQ_CST);
 }
 
-int32_t CompareSwap(volatile int32_t *word, int32_t desired, int32_t expected) {
-  __atomic_compare_exchange_n(word, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected) {
+  __atomic_compare_exchange_n(SharedWordAccess::Of(word), &expected, desired, false,
+                              __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
   return expected;
 }
 
-int32_t Increment(volatile int32_t *word) {
-  return __atomic_add_fetch(word, 1, __ATOMIC_SEQ_CST);
+int32_t Increment(SharedWord *word) {
+  return __atomic_add_fetch(SharedWordAccess::Of(word), 1, __ATOMIC_SEQ_CST);
 }
 
 void WriteSlot(void *slot, const void *image, size_t bytes) {

@@ -113,7 +113,7 @@ int RunServeRole(int32_t width, int32_t height, int32_t frames, int variant) {
   if (variant == kServerSharedWithoutSpare) {
     // Before any client has looked: it finds a run without the slot.
     objects.spare.offset = 0;
-    objects.guard->spareOffset = 0;
+    kernel::Store(&objects.guard->spareOffset, 0);
   }
   RoleReport &report = control->report;
   const double cpuStart = ProcessCpuSeconds(GetCurrentProcess());

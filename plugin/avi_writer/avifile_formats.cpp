@@ -31,6 +31,17 @@ BITMAPINFOHEADER VideoFormat(int32_t width, int32_t height) {
   return format;
 }
 
+IdentifiedVideoFormat VideoFormatOfRun(int32_t width, int32_t height, const RunIdentity &identity) {
+  IdentifiedVideoFormat format;
+  std::memset(&format, 0, sizeof format);
+  format.header = VideoFormat(width, height);
+  if (identity.stated()) {
+    WriteIdentityRecord(format.record, identity);
+    format.header.biSize = DWORD(kIdentifiedFormatBytes);
+  }
+  return format;
+}
+
 AVISTREAMINFOA AudioStreamInfo(uint32_t blockSize, uint32_t sampleRate) {
   AVISTREAMINFOA info;
   std::memset(&info, 0, sizeof info);

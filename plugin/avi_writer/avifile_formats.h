@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "run_identity.h"
+
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "the video format is 40 bytes");
 static_assert(sizeof(WAVEFORMATEX) == 18, "the audio format is 18 bytes");
 
@@ -16,6 +18,17 @@ AVISTREAMINFOA VideoStreamInfo(int32_t width, int32_t height, uint32_t rate, uin
 
 // A bottom-up 24-bit frame under ZVNR, with no image size and no colour table.
 BITMAPINFOHEADER VideoFormat(int32_t width, int32_t height);
+
+// The same header followed by the record that names the run which wrote the
+// file, biSize counting it; without a stated identity, the header alone.
+// Readers that know nothing of the record skip it by biSize, as they skip
+// any codec's extra bytes.
+struct IdentifiedVideoFormat {
+  BITMAPINFOHEADER header;
+  uint8_t record[kRunIdentityRecordBytes];
+};
+static_assert(sizeof(IdentifiedVideoFormat) == kIdentifiedFormatBytes, "no padding");
+IdentifiedVideoFormat VideoFormatOfRun(int32_t width, int32_t height, const RunIdentity &identity);
 
 // `auds`, one sample per block: scale and sample size blockSize, rate
 // blockSize * sampleRate.

@@ -16,6 +16,7 @@ namespace {
 // into them so far.
 struct AviWriting {
   const OutputInfo *info = nullptr;
+  RunIdentity identity;
   PAVIFILE file = nullptr;
   PAVISTREAM videoStream = nullptr;
   PAVISTREAM audioStream = nullptr;
@@ -74,8 +75,8 @@ bool CreateVideoStream(AviWriting *w) {
   const OutputInfo *info = w->info;
   w->videoInfo = VideoStreamInfo(info->width, info->height, info->rate, info->scale);
   if (aviFileCalls.createStream(w->file, &w->videoStream, &w->videoInfo) != 0) return false;
-  BITMAPINFOHEADER format = VideoFormat(info->width, info->height);
-  aviFileCalls.setFormat(w->videoStream, 0, &format, sizeof format);
+  IdentifiedVideoFormat format = VideoFormatOfRun(info->width, info->height, w->identity);
+  aviFileCalls.setFormat(w->videoStream, 0, &format, LONG(format.header.biSize));
   return true;
 }
 
@@ -120,7 +121,7 @@ bool WriteAudioOfFrame(AviWriting *w, int32_t frame) {
 
 }  // namespace
 
-int32_t WriteReferenceAvi(const OutputInfo *info) {
+int32_t WriteReferenceAvi(const OutputInfo *info, const RunIdentity &identity) {
   const bool hasVideo = (info->flags & kOutputHasVideo) != 0;
   const bool hasAudio = (info->flags & kOutputHasAudio) != 0;
 
@@ -132,6 +133,7 @@ int32_t WriteReferenceAvi(const OutputInfo *info) {
   }
   AviWriting writing;
   writing.info = info;
+  writing.identity = identity;
   aviFileCalls.fileInit();
   if (aviFileCalls.fileOpen(&writing.file, info->outputPath, kCreateMode, nullptr) != 0)
     return Fail(&writing);

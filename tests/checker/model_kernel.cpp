@@ -2,6 +2,7 @@
 // the scheduler may let another task run, or end one.
 #include "exchange_kernel.h"
 #include "model_world.h"
+#include "shared_word_access.h"
 
 namespace {
 
@@ -49,32 +50,37 @@ uint32_t Ticks() {
   return World().Ticks();
 }
 
-int32_t Load(const volatile int32_t *word) {
-  return World().Word("load", word, [word] { return int32_t(*word); });
+int32_t Load(const SharedWord *word) {
+  const volatile int32_t *raw = SharedWordAccess::Of(word);
+  return World().Word("load", raw, [raw] { return int32_t(*raw); });
 }
 
-void Store(volatile int32_t *word, int32_t value) {
-  World().Word("store", word, [word, value] { return *word = value; });
+void Store(SharedWord *word, int32_t value) {
+  volatile int32_t *raw = SharedWordAccess::Of(word);
+  World().Word("store", raw, [raw, value] { return *raw = value; });
 }
 
-int32_t Swap(volatile int32_t *word, int32_t value) {
-  return World().Word("swap", word, [word, value] {
-    const int32_t old = *word;
-    *word = value;
+int32_t Swap(SharedWord *word, int32_t value) {
+  volatile int32_t *raw = SharedWordAccess::Of(word);
+  return World().Word("swap", raw, [raw, value] {
+    const int32_t old = *raw;
+    *raw = value;
     return old;
   });
 }
 
-int32_t CompareSwap(volatile int32_t *word, int32_t desired, int32_t expected) {
-  return World().Word("compare and swap", word, [word, desired, expected] {
-    const int32_t old = *word;
-    if (old == expected) *word = desired;
+int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected) {
+  volatile int32_t *raw = SharedWordAccess::Of(word);
+  return World().Word("compare and swap", raw, [raw, desired, expected] {
+    const int32_t old = *raw;
+    if (old == expected) *raw = desired;
     return old;
   });
 }
 
-int32_t Increment(volatile int32_t *word) {
-  return World().Word("increment", word, [word] { return *word = int32_t(uint32_t(*word) + 1u); });
+int32_t Increment(SharedWord *word) {
+  volatile int32_t *raw = SharedWordAccess::Of(word);
+  return World().Word("increment", raw, [raw] { return *raw = int32_t(uint32_t(*raw) + 1u); });
 }
 
 void WriteSlot(void *slot, const void *image, size_t bytes) {

@@ -5,12 +5,23 @@
 #include "exchange_region.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
+#include "shared_word_access.h"
 #include "spare_slot.h"
 #include "test_project_shape.h"
 
 namespace model {
 
 namespace {
+
+// The judge and the set-up look at the guard from outside the tasks: not a
+// step of any of them.
+int32_t Peek(const SharedWord &word) {
+  return *SharedWordAccess::Of(&word);
+}
+
+void Poke(SharedWord *word, int32_t value) {
+  *SharedWordAccess::Of(word) = value;
+}
 
 // What one client's request has seen while it was in flight: the judge's
 // grounds for accepting a failure.
@@ -289,7 +300,7 @@ std::string Watch(Stage &stage) {
     if (!request.active || stage.world.taskDied(stage.clientTasks[i])) continue;
     const ClientPlan &client = stage.scenario.clients[i];
     const bool guarded = stage.scenario.hosts[0].guarded;
-    if (guarded ? stage.guard.serving == kNotServing : !stage.live) request.sawNoRun = true;
+    if (guarded ? Peek(stage.guard.serving) == kNotServing : !stage.live) request.sawNoRun = true;
     if (stage.project && stage.project->id != client.stream.id) request.sawOtherProject = true;
     if (stage.AnyHostDied()) request.sawHostDeath = true;
     if (stage.AnyClientDied()) request.sawClientDeath = true;
@@ -324,6 +335,21 @@ std::string NameWord(const Stage &stage, const volatile void *address) {
       {offsetof(ExchangeGuard, spareReleases), "spareReleases"},
       {offsetof(ExchangeGuard, shapeStamp), "shapeStamp"},
       {offsetof(ExchangeGuard, replyEventSerial), "replyEventSerial"},
+      {offsetof(ExchangeGuard, magic), "magic"},
+      {offsetof(ExchangeGuard, frameImageSize), "frameImageSize"},
+      {offsetof(ExchangeGuard, frameCount), "frameCount"},
+      {offsetof(ExchangeGuard, width), "width"},
+      {offsetof(ExchangeGuard, height), "height"},
+      {offsetof(ExchangeGuard, bitCount), "bitCount"},
+      {offsetof(ExchangeGuard, rate), "rate"},
+      {offsetof(ExchangeGuard, scale), "scale"},
+      {offsetof(ExchangeGuard, servingStartLow), "servingStartLow"},
+      {offsetof(ExchangeGuard, servingStartHigh), "servingStartHigh"},
+      {offsetof(ExchangeGuard, identityStamp), "identityStamp"},
+      {offsetof(ExchangeGuard, identity[0]), "identity[0]"},
+      {offsetof(ExchangeGuard, identity[1]), "identity[1]"},
+      {offsetof(ExchangeGuard, identity[2]), "identity[2]"},
+      {offsetof(ExchangeGuard, identity[3]), "identity[3]"},
   };
   const auto *byte = static_cast<const volatile uint8_t *>(address);
   const auto *guard = reinterpret_cast<const volatile uint8_t *>(&stage.guard);
@@ -355,9 +381,10 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
   stage.regionWords.assign(size_t(largest + 3) / 4, 0);
   stage.region = reinterpret_cast<uint8_t *>(stage.regionWords.data());
   stage.regionBytes = uint64_t(largest);
-  stage.guard.requestSerial = stage.guard.replySerial = scenario.firstSerial;
+  Poke(&stage.guard.requestSerial, scenario.firstSerial);
+  Poke(&stage.guard.replySerial, scenario.firstSerial);
   // As a run of this build leaves it before it serves: marked, serving none.
-  if (scenario.hosts[0].guarded) stage.guard.magic = kExchangeGuardMagic;
+  if (scenario.hosts[0].guarded) Poke(&stage.guard.magic, int32_t(kExchangeGuardMagic));
   stage.command = stage.world.NewEvent("command", false);
   stage.finish = stage.world.NewEvent("finish", true);
   stage.reply = stage.world.NewEvent("reply", false);

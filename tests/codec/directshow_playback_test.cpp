@@ -19,6 +19,7 @@
 #include <dshow.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -555,11 +556,17 @@ class AviChunkSource final : public FilterBase {
     AVIFileInit();
     PAVISTREAM stream = nullptr;
     if (AVIStreamOpenFromFileA(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr) == 0) {
+      // The whole format, its size first; the media type carries its header,
+      // which states the stream by its shape.
+      LONG size = 0;
+      AVIStreamReadFormat(stream, 0, nullptr, &size);
+      std::vector<uint8_t> format(size_t(std::max<LONG>(size, sizeof(BITMAPINFOHEADER))));
+      const bool readable = AVIStreamReadFormat(stream, 0, format.data(), &size) == 0;
       BITMAPINFOHEADER header = {};
-      LONG size = sizeof header;
+      std::memcpy(&header, format.data(), sizeof header);
+      header.biSize = sizeof header;
       AVISTREAMINFOA info = {};
-      if (AVIStreamReadFormat(stream, 0, &header, &size) == 0 &&
-          AVIStreamInfoA(stream, &info, sizeof info) == 0 && info.dwRate) {
+      if (readable && AVIStreamInfoA(stream, &info, sizeof info) == 0 && info.dwRate) {
         frameTime_ = REFERENCE_TIME(10000000) * info.dwScale / info.dwRate;
         type_ = VideoType(FourCcSubtype(header.biCompression), header, frameTime_);
         for (LONG frame = 0; frame < AVIStreamLength(stream); ++frame) {

@@ -17,11 +17,11 @@ void Set(KernelObject event);
 void Reset(KernelObject event);
 void Release(KernelObject mutex);
 uint32_t Ticks();
-int32_t Load(const volatile int32_t *word);
-void Store(volatile int32_t *word, int32_t value);
-int32_t Swap(volatile int32_t *word, int32_t value);
-int32_t CompareSwap(volatile int32_t *word, int32_t desired, int32_t expected);
-int32_t Increment(volatile int32_t *word);
+int32_t Load(const SharedWord *word);
+void Store(SharedWord *word, int32_t value);
+int32_t Swap(SharedWord *word, int32_t value);
+int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected);
+int32_t Increment(SharedWord *word);
 void WriteSlot(void *slot, const void *image, size_t bytes);
 void BeginSlotRead(const void *slot, size_t bytes);
 void EndSlotRead(const void *slot, size_t bytes);
@@ -82,27 +82,27 @@ uint32_t Ticks() {
   return win32_kernel::Ticks();
 }
 
-int32_t Load(const volatile int32_t *word) {
+int32_t Load(const SharedWord *word) {
   MaybeLate();
   return win32_kernel::Load(word);
 }
 
-void Store(volatile int32_t *word, int32_t value) {
+void Store(SharedWord *word, int32_t value) {
   MaybeLate();
   win32_kernel::Store(word, value);
 }
 
-int32_t Swap(volatile int32_t *word, int32_t value) {
+int32_t Swap(SharedWord *word, int32_t value) {
   MaybeLate();
   return win32_kernel::Swap(word, value);
 }
 
-int32_t CompareSwap(volatile int32_t *word, int32_t desired, int32_t expected) {
+int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected) {
   MaybeLate();
   return win32_kernel::CompareSwap(word, desired, expected);
 }
 
-int32_t Increment(volatile int32_t *word) {
+int32_t Increment(SharedWord *word) {
   MaybeLate();
   return win32_kernel::Increment(word);
 }

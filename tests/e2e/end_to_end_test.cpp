@@ -83,9 +83,10 @@ TEST_F(EndToEnd, IcDecompressOnACodecTheClientOpens) {
   {
     ReferenceVideo video(avi());
     ASSERT_NE(video.stream, nullptr);
-    BITMAPINFOHEADER input = {};
-    LONG size = sizeof input;
-    ASSERT_EQ(AVIStreamReadFormat(video.stream, 0, &input, &size), AVIERR_OK);
+    // The whole format, as applications read it: its size first.
+    std::vector<uint8_t> format = video.formatCopy();
+    ASSERT_GE(format.size(), sizeof(BITMAPINFOHEADER));
+    BITMAPINFOHEADER &input = *reinterpret_cast<BITMAPINFOHEADER *>(format.data());
     HIC codec = ICOpen(ICTYPE_VIDEO, input.biCompression, ICMODE_DECOMPRESS);
     ASSERT_NE(codec, nullptr);
     BITMAPINFOHEADER output = Rgb24();

@@ -34,12 +34,13 @@ struct Decoded {
   bool black;
 };
 Decoded Decode(HIC codec, const ReferenceVideo &video, int32_t frame) {
-  BITMAPINFOHEADER input = video.format;
+  std::vector<uint8_t> input = video.formatCopy();
   BITMAPINFOHEADER output = MakeFormat(BI_RGB, kWidth, kHeight);
   std::vector<uint8_t> image(size_t(FrameImageSize(kWidth, kHeight)), 0xEE);
   int32_t token = video.token(frame);
   const LRESULT result =
-      LRESULT(LONG(ICDecompress(codec, 0, &input, &token, &output, image.data())));
+      LRESULT(LONG(ICDecompress(codec, 0, reinterpret_cast<BITMAPINFOHEADER *>(input.data()),
+                                &token, &output, image.data())));
   return {result, AllBytes(image.data(), image.size(), 0)};
 }
 
@@ -68,7 +69,7 @@ TEST(KilledHost, EveryFrameFailsWithBlack) {
 
   // Opened while the host serves: a decompressor, and AVIFile's frame reader
   // holding a served picture.
-  HIC before = ICOpen(ICTYPE_VIDEO, video.format.biCompression, ICMODE_DECOMPRESS);
+  HIC before = ICOpen(ICTYPE_VIDEO, video.format().biCompression, ICMODE_DECOMPRESS);
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(Decode(before, video, 3).result, ICERR_OK);
   BITMAPINFOHEADER wanted = MakeFormat(BI_RGB, kWidth, kHeight);
@@ -94,7 +95,7 @@ TEST(KilledHost, EveryFrameFailsWithBlack) {
   // no exchange objects, and every frame fails at once, whichever way it is
   // asked for.
   const DWORD start = GetTickCount();
-  HIC after = ICOpen(ICTYPE_VIDEO, video.format.biCompression, ICMODE_DECOMPRESS);
+  HIC after = ICOpen(ICTYPE_VIDEO, video.format().biCompression, ICMODE_DECOMPRESS);
   ASSERT_NE(after, nullptr) << "the registration no longer finds the codec";
   for (int32_t frame : {0, 1, kFrames / 2, kFrames - 1}) {
     const Decoded decoded = Decode(after, video, frame);

@@ -92,8 +92,8 @@ TEST(ExchangeGuard, LateReplyToAnEarlierRequestIsNotTaken) {
   std::vector<uint8_t> stale(size_t(TestFrameBytes(kProject)));
   RenderTestFrame(kProject, 9, stale.data());
   std::memcpy(run.server.view, stale.data(), stale.size());
-  kernel::Store(&run.guard->replySerial, run.guard->requestSerial - 1);
-  run.guard->replyStatus = kReplyImage;
+  kernel::Store(&run.guard->replySerial, kernel::Load(&run.guard->requestSerial) - 1);
+  kernel::Store(&run.guard->replyStatus, kReplyImage);
   SetEvent(run.server.finishEvent);
   if (run.server.replyEvent) SetEvent(run.server.replyEvent);
   Sleep(50);
@@ -186,14 +186,14 @@ TEST(ExchangeGuard, SerialNumbersGoRoundTheirRange) {
     ClientRequest request{6};
     ASSERT_TRUE(Join(Start(&request)));
     EXPECT_TRUE(request.exact()) << "after " << last;
-    EXPECT_EQ(run.guard->replySerial, NextSerial(last));
+    EXPECT_EQ(kernel::Load(&run.guard->replySerial), NextSerial(last));
   }
 }
 
 // Waits until a client's numbered request is pending.
 bool RequestPending(const ExchangeGuard *guard, DWORD milliseconds) {
   for (const DWORD start = GetTickCount(); GetTickCount() - start < milliseconds; Sleep(1))
-    if (guard->requestSerial != guard->replySerial) return true;
+    if (kernel::Load(&guard->requestSerial) != kernel::Load(&guard->replySerial)) return true;
   return false;
 }
 

@@ -87,7 +87,8 @@ bool WaitForPendingRequest(int frame, DWORD milliseconds) {
   bool pending = false;
   for (const DWORD start = GetTickCount(); guard && GetTickCount() - start < milliseconds;
        Sleep(5)) {
-    if (guard->requestToken == frame && guard->requestSerial != guard->replySerial) {
+    if (kernel::Load(&guard->requestToken) == frame &&
+        kernel::Load(&guard->requestSerial) != kernel::Load(&guard->replySerial)) {
       pending = true;
       break;
     }

@@ -3,6 +3,9 @@
 // vfw.h builds on the types of windows.h.
 #include <vfw.h>
 
+#include <cstring>
+#include <vector>
+
 #include "fourcc.h"
 
 namespace {
@@ -22,12 +25,19 @@ void MadeUpSource(const StressOptions &options, StressSource *source) {
 
 bool ReadStream(PAVISTREAM stream, StressSource *source, std::string *error) {
   AVISTREAMINFOA info = {};
-  LONG size = sizeof source->input;
+  LONG size = 0;
+  AVIStreamReadFormat(stream, 0, nullptr, &size);
+  std::vector<uint8_t> format(size_t(size > 0 ? size : 0));
   if (AVIStreamInfoA(stream, &info, sizeof info) != AVIERR_OK ||
-      AVIStreamReadFormat(stream, 0, &source->input, &size) != AVIERR_OK) {
+      format.size() < sizeof source->input ||
+      AVIStreamReadFormat(stream, 0, format.data(), &size) != AVIERR_OK) {
     *error = "the video stream has no readable format";
     return false;
   }
+  // The decoders state the stream by its shape alone: the header without the
+  // record after it that names the run.
+  std::memcpy(&source->input, format.data(), sizeof source->input);
+  source->input.biSize = sizeof source->input;
   source->handler = info.fccHandler;
   const LONG length = AVIStreamLength(stream);
   for (LONG k = 0; k < length; ++k) {

@@ -145,8 +145,13 @@ class ReadWithFfmpeg(unittest.TestCase):
             self.assertEqual((header['fccHandler'], header['dwScale'], header['dwRate']),
                              (b'ZVNR', project.scale, project.rate))
             self.assertEqual(header['dwQuality'], 0)
-            self.assertEqual(form, struct.pack('<IiiHHIIiiII', 40, project.width, project.height,
-                                               1, 24, 0x524E565A, 0, 0, 0, 0, 0))
+            # The header counts the record after it that names the run.
+            self.assertEqual(form[:40], struct.pack('<IiiHHIIiiII', 64, project.width,
+                                                    project.height, 1, 24, 0x524E565A, 0, 0, 0,
+                                                    0, 0))
+            self.assertEqual(len(form), 64)
+            self.assertEqual(form[40:48], b'ZVRI' + struct.pack('<I', 24))
+            self.assertNotEqual(form[48:64], bytes(16), 'the record names no run')
         if project.audio:
             header, form = streams[-1]
             self.assertEqual((header['dwScale'], header['dwRate'], header['dwSampleSize']),

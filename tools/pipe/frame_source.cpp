@@ -11,24 +11,27 @@ SourceCheck OpenFrameSource(const ReferenceAvi &avi, FrameSource *source) {
   source->stream.frameCount = avi.frameCount();
   source->stream.rate = avi.rate;
   source->stream.scale = avi.scale;
+  source->stream.identity = avi.identity;
   source->objects = OpenExchangeObjects();
-  if (!source->objects.complete()) return SourceCheck::kNoRun;
-  const ExchangeGuard *guard = UsableGuard(source->objects.guardView);
-  if (!guard) return SourceCheck::kUnguardedRun;
-  const int32_t stamp = guard->serving;
-  if (!stamp) return SourceCheck::kNoRun;
-  source->runImageBytes = guard->frameImageSize;
-  source->runFrameCount = guard->frameCount;
-  // A run of this build states its shape and rate; an earlier one only the
-  // byte count of its frames.
-  RunShape run;
-  const bool same = ShapeOfRun(guard, stamp, &run)
-                        ? run.width == avi.width && run.height == avi.height &&
-                              run.frameCount == avi.frameCount() && run.rate == avi.rate &&
-                              run.scale == avi.scale
-                        : source->runImageBytes == source->imageBytes &&
-                              source->runFrameCount == avi.frameCount();
-  return same ? SourceCheck::kReady : SourceCheck::kOtherRun;
+  StampedRun run;
+  const StreamServed served = CheckStreamServed(source->objects, source->stream, &run);
+  source->runImageBytes = run.frameImageSize;
+  source->runFrameCount = run.frameCount;
+  source->otherRunOnly = served == StreamServed::kOtherRun && run.shapeStated &&
+                         run.shape.width == avi.width && run.shape.height == avi.height &&
+                         run.frameCount == avi.frameCount() && run.shape.rate == avi.rate &&
+                         run.shape.scale == avi.scale;
+  switch (served) {
+    case StreamServed::kServed:
+      return SourceCheck::kReady;
+    case StreamServed::kNoRun:
+      return SourceCheck::kNoRun;
+    case StreamServed::kUnguarded:
+      return SourceCheck::kUnguardedRun;
+    case StreamServed::kOtherRun:
+      break;
+  }
+  return SourceCheck::kOtherRun;
 }
 
 void CloseFrameSource(FrameSource *source) {

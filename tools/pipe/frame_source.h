@@ -12,7 +12,7 @@ enum class SourceCheck {
   kReady,
   kNoRun,         // no exchange objects, or no run serving through them
   kUnguardedRun,  // a run serves without the guard record: what it serves cannot be checked
-  kOtherRun,      // the run serves frames of another shape, count or rate
+  kOtherRun,      // the run serves frames of another shape, count or rate, or is another run
 };
 
 struct FrameSource {
@@ -21,6 +21,9 @@ struct FrameSource {
   int32_t imageBytes = 0;     // of one frame of the reference AVI
   int32_t runImageBytes = 0;  // what the guard says the run serves
   int32_t runFrameCount = 0;
+  // The serving run has the file's shape, length and rate, and is still
+  // another run than the one that wrote it (another output of the project).
+  bool otherRunOnly = false;
 };
 
 SourceCheck OpenFrameSource(const ReferenceAvi &avi, FrameSource *source);

@@ -63,6 +63,12 @@ int RefuseSource(SourceCheck check, const ReferenceAvi &avi, const FrameSource &
                  "told whether %s belongs to it",
                  path.c_str());
     default:
+      if (source.otherRunOnly)
+        return Say(kExitOtherRun,
+                   "%s was written by another run: the serving run has the same size, length "
+                   "and rate, but another output wrote this file; output the project again "
+                   "and use the file that output writes",
+                   path.c_str());
       return Say(kExitOtherRun,
                  "%s belongs to another run: it has %ld frames of %ld x %ld (%ld bytes each), "
                  "the serving run %ld frames of %ld bytes",

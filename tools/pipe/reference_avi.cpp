@@ -91,6 +91,7 @@ bool UseHeaders(Walk *walk) {
   if (video.format.size() < 20 || ReadLe32(&video.format[16]) != kFourCCZvnr)
     return walk->Fail(
         "is no reference AVI of a Zelvanoor run (its video is not ZVNR frame tokens)");
+  avi.identity = IdentityInFormat(video.format.data(), video.format.size());
   avi.width = int32_t(ReadLe32(&video.format[4]));
   avi.height = int32_t(ReadLe32(&video.format[8]));
   int32_t imageBytes;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "run_identity.h"
+
 struct AudioChunk {
   int64_t offset;  // of the payload in the file
   uint32_t bytes;
@@ -14,6 +16,7 @@ struct AudioChunk {
 struct ReferenceAvi {
   int32_t width = 0, height = 0;
   uint32_t rate = 0, scale = 0;      // frames per second = rate / scale
+  RunIdentity identity;              // the run that wrote it; unstated in files of earlier builds
   std::vector<int32_t> tokens;       // one per frame, in stream order
   std::vector<uint8_t> audioFormat;  // the audio stream's WAVEFORMATEX; empty: no audio
   std::vector<AudioChunk> audioChunks;
