@@ -110,7 +110,7 @@ void *ZV_CDECL FetchForHost(int32_t frame) {
 // rest of the run: only a reader that died may keep it.
 std::string SpareHeldForNobody(const Stage &stage, const SpareSlot &spare) {
   if (spare.use != SpareSlot::kTaken || stage.AnyClientDied()) return "";
-  if (stage.guard.spareReleases != spare.releasesSeen) return "";
+  if (Peek(stage.guard.spareReleases) != spare.releasesSeen) return "";
   return "the spare slot of frame " + std::to_string(spare.frame) +
          " is held for no reader: the run renders ahead no more";
 }
