@@ -135,7 +135,7 @@ std::vector<Scenario> ExchangeScenarios() {
       add("a host as slow as the cap", {Host({kP}, 2000)}, {Client("pipe", {0, 1, 2})}, 3);
   capped->capMs = 2000;
   add("clients without the reply event", {Host({kP})},
-      {WithoutOwnEvents(Client("pipe", {0, 1, 2})), WithoutOwnEvents(Codec("codec", {2, 3}))}, 2);
+      {WithoutOwnEvents(Client("pipe", {0, 1, 2})), WithoutOwnEvents(Codec("codec", {2, 3}))}, 1);
   Scenario *otherAfterDeath = add("the host dies and a run of another project serves",
                                   {Host({kP}), Host({kR})}, {Client("pipe", {0, 1, 2})}, 1, 500);
   otherAfterDeath->hosts[0].killable = true;
