@@ -82,11 +82,13 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   const bool knowsSpare = spare.offset && kernel::Load(&guard->clientSerial) == serial;
   const bool fromSpare = knowsSpare && offered && LendSpareFor(guard, &spare, frame);
   const void *image = fromSpare ? nullptr : offered ? fetchVideo(frame) : nullptr;
-  // While the host rendered, its client gave up (a newer request replaced it,
-  // or it withdrew it), or it died and a plain client now holds the mutex
-  // and has written its token: this reply would be taken for that one's.
-  if (kernel::Load(&guard->requestSerial) != serial ||
-      kernel::Load(RequestWord(server.view)) != word) {
+  // While the host rendered, its client died and a plain client now holds
+  // the mutex and has written its token: this reply would be taken for that
+  // one's by a client that waits on the finish event. A request that its
+  // client withdrew, or that a newer one replaced, needs no look here: the
+  // settle below is a compare-and-swap from the number it followed, which
+  // fails once the client withdrew, and a dead client reads nothing.
+  if (kernel::Load(RequestWord(server.view)) != word) {
     if (fromSpare) ReturnUnreadSpare(&spare);
     return;
   }

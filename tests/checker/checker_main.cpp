@@ -9,6 +9,8 @@
 //   exchange_checker --bound N --random N  other limits for every scenario
 //   exchange_checker --keep-going 1        go on after a violation and list
 //                                          each kind once, with its first schedule
+//   exchange_checker --stop-at-first 1     end the whole run at the first
+//                                          violation (the mutation run)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@ struct Options {
   int bound = -1;
   int random = -1;
   bool keepGoing = false;
+  bool stopAtFirst = false;
 };
 
 // A violation's kind: its text without the names of frames and clients.
@@ -132,6 +135,8 @@ int main(int argc, char **argv) {
       options.random = std::atoi(argv[i + 1]);
     else if (flag == "--keep-going")
       options.keepGoing = std::atoi(argv[i + 1]) != 0;
+    else if (flag == "--stop-at-first")
+      options.stopAtFirst = std::atoi(argv[i + 1]) != 0;
     else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -148,6 +153,7 @@ int main(int argc, char **argv) {
       continue;
     }
     held = Explore(scenario, options) && held;
+    if (!held && options.stopAtFirst) break;
   }
   if (!found) {
     std::fprintf(stderr, "no scenario \"%s\"\n", options.scenario.c_str());

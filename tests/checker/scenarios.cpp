@@ -1,5 +1,7 @@
 #include "scenarios.h"
 
+#include "exchange_timing.h"
+
 namespace model {
 
 namespace {
@@ -49,6 +51,16 @@ ClientPlan Plain(const char *name, std::vector<int32_t> frames) {
 
 ClientPlan Killable(ClientPlan client) {
   client.killable = true;
+  return client;
+}
+
+ClientPlan SlowReader(ClientPlan client, uint32_t readMs) {
+  client.readMs = readMs;
+  return client;
+}
+
+ClientPlan WithoutOwnEvents(ClientPlan client) {
+  client.ownEvents = false;
   return client;
 }
 
@@ -114,6 +126,36 @@ std::vector<Scenario> ExchangeScenarios() {
   Scenario *plainHost = add("a host of the plain handshake", {Host({kP})},
                             {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
   plainHost->hosts[0].guarded = false;
+  // A render that ends just as the client looks again: what the client reads
+  // after it sees its number must already be there.
+  add("a host as slow as the client's first wait", {Host({kP}, kClientFirstWaitMs)},
+      {Client("pipe", {0, 1, 2})}, 2);
+  // A reply settled just as its client gives up: exactly one of the two wins.
+  Scenario *capped =
+      add("a host as slow as the cap", {Host({kP}, 2000)}, {Client("pipe", {0, 1, 2})}, 3);
+  capped->capMs = 2000;
+  add("clients without the reply event", {Host({kP})},
+      {WithoutOwnEvents(Client("pipe", {0, 1, 2})), WithoutOwnEvents(Codec("codec", {2, 3}))}, 1);
+  Scenario *otherAfterDeath = add("the host dies and a run of another project serves",
+                                  {Host({kP}), Host({kR})}, {Client("pipe", {0, 1, 2})}, 1, 500);
+  otherAfterDeath->hosts[0].killable = true;
+  otherAfterDeath->hosts[1].name = "next host";
+  otherAfterDeath->hosts[1].after = 0;
+  otherAfterDeath->kills = 1;
+  add("a reader slower than the next render", {Host({kP})},
+      {SlowReader(Client("pipe", {0, 1, 2, 3}), 100), Codec("codec", {1, 2})}, 1);
+  // A request whose client died is answered while another client reads the
+  // frame rendered ahead for it.
+  Scenario *deadBesideReader =
+      add("a client dies as a slow reader takes the spare slot", {Host({kP}, 100)},
+          {Killable(Client("pipe", {0, 1, 2})), SlowReader(Client("reader", {2}), 1000)}, 1, 500);
+  deadBesideReader->kills = 1;
+  // No run starts after this one to withdraw what it left pending.
+  Scenario *ended = add("the run ends and the host stays", {Host({kP})},
+                        {Client("pipe", {0, 1, 2, 3}), Codec("codec", {2, 3})}, 2);
+  ended->hosts[0].staysAfterLastRun = true;
+  add("two readers of the spare slot", {Host({kP})},
+      {Client("pipe", {0, 1, 2, 3}), Client("second pipe", {1, 2, 3})}, 1);
   return all;
 }
 

@@ -58,6 +58,9 @@ struct Stage {
   int clientsDone = 0;
   bool stalls = false;      // a host takes longer than the clients' cap
   bool plainWaits = false;  // a host takes longer than the plain time-out
+  // Every host of this build renders at once and nobody dies: no request
+  // waits for the clock, and a wait that times out means a lost signal.
+  bool prompt = false;
 
   explicit Stage(const Scenario &s) : scenario(s) {}
 
@@ -102,6 +105,16 @@ void *ZV_CDECL FetchForHost(int32_t frame) {
   return host.image.data();
 }
 
+// Once every client is through, a spare slot that the server still counts as
+// a reader's, with no release to come, is lost to rendering ahead for the
+// rest of the run: only a reader that died may keep it.
+std::string SpareHeldForNobody(const Stage &stage, const SpareSlot &spare) {
+  if (spare.use != SpareSlot::kTaken || stage.AnyClientDied()) return "";
+  if (Peek(stage.guard.spareReleases) != spare.releasesSeen) return "";
+  return "the spare slot of frame " + std::to_string(spare.frame) +
+         " is held for no reader: the run renders ahead no more";
+}
+
 void ServeRuns(Stage &stage, int index) {
   const HostPlan &plan = stage.scenario.hosts[size_t(index)];
   HostContext context;
@@ -132,15 +145,21 @@ void ServeRuns(Stage &stage, int index) {
     stage.live = true;
     stage.world.Note("run of project " + std::to_string(project.id) + " serves");
     const int startDeliveries = stage.deliveries;
-    const bool last = run + 1 == plan.runs.size();
+    const bool last = run + 1 == plan.runs.size() && !plan.staysAfterLastRun;
     while (!stage.ClientsDone()) {
       if (!last && stage.deliveries - startDeliveries >= plan.deliveriesPerRun) break;
       ServeFrameRequest(server, &FetchForHost);
     }
     stage.live = false;
+    if (stage.ClientsDone()) {
+      const std::string held = SpareHeldForNobody(stage, server.spare);
+      if (!held.empty()) stage.world.Fail(held);
+    }
     stage.world.Note("run of project " + std::to_string(project.id) + " ends");
     StopServing(server);
   }
+  if (plan.staysAfterLastRun)
+    while (!stage.ClientsDone()) stage.world.Sleep(kServerPollMs);
 }
 
 std::string ReplyName(FrameReply reply) {
@@ -212,6 +231,28 @@ std::string Judge(const Stage &stage, const ClientPlan &client, const InFlight &
   return allowed ? "" : who + ReplyName(reply) + " although the frame could be had";
 }
 
+// A sink that takes its time over the image, as an application that converts
+// it while other processes run.
+struct SlowCopy {
+  World *world;
+  uint32_t ms;
+  uint8_t *buffer;
+};
+
+FrameReply AskFrame(Stage &stage, const ClientPlan &plan, const ExchangeClient &client,
+                    const FrameRequest &asked, uint8_t *buffer) {
+  if (!plan.readMs) return RequestFrameCopy(client, asked, buffer);
+  SlowCopy copy{&stage.world, plan.readMs, buffer};
+  FrameSink sink;
+  sink.take = [](void *context, const uint8_t *image, int32_t bytes) {
+    const SlowCopy &slow = *static_cast<SlowCopy *>(context);
+    slow.world->Sleep(slow.ms);
+    std::memcpy(slow.buffer, image, size_t(bytes));
+  };
+  sink.context = &copy;
+  return RequestFrame(client, asked, sink);
+}
+
 void AskFrames(Stage &stage, int index) {
   const ClientPlan &plan = stage.scenario.clients[size_t(index)];
   ExchangeClient client;
@@ -219,8 +260,8 @@ void AskFrames(Stage &stage, int index) {
   client.viewBytes = stage.regionBytes;
   client.commandEvent = stage.command;
   client.finishEvent = stage.finish;
-  client.replyEvent = stage.reply;
-  client.requestEvent = stage.request;
+  client.replyEvent = plan.ownEvents ? stage.reply : nullptr;
+  client.requestEvent = plan.ownEvents ? stage.request : nullptr;
   client.mutex = stage.mutex;
   client.guardView = plan.plain ? nullptr : &stage.guard;
   client.hostWaitCapMs = stage.scenario.capMs;
@@ -237,7 +278,7 @@ void AskFrames(Stage &stage, int index) {
     asked.frame = frame;
     asked.stream = ShapeOf(plan.stream);
     if (!plan.statesProject) asked.stream.frameCount = asked.stream.rate = asked.stream.scale = 0;
-    const FrameReply reply = RequestFrameCopy(client, asked, buffer.data());
+    const FrameReply reply = AskFrame(stage, plan, client, asked, buffer.data());
     stage.world.Note(plan.name + " got " + ReplyName(reply) + " for frame " +
                      std::to_string(frame));
     request.active = false;
@@ -264,6 +305,9 @@ std::string Watch(Stage &stage) {
     if (stage.AnyHostDied()) request.sawHostDeath = true;
     if (stage.AnyClientDied()) request.sawClientDeath = true;
     const uint64_t waited = stage.world.now() - request.start;
+    if (stage.prompt && waited > 0)
+      return client.name + ", frame " + std::to_string(request.frame) + ": waited " +
+             std::to_string(waited) + " ms for a host that answers at once";
     if (!stage.stalls && waited > stage.scenario.requestBoundMs)
       return client.name + ", frame " + std::to_string(request.frame) + ": still waiting after " +
              std::to_string(waited) + " ms";
@@ -329,6 +373,11 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
     if (host.renderMs >= scenario.capMs) stage.stalls = true;
     if (host.renderMs >= kClientReplyTimeoutMs) stage.plainWaits = true;
   }
+  stage.prompt = scenario.kills == 0;
+  for (const HostPlan &host : scenario.hosts)
+    if (host.renderMs || !host.guarded) stage.prompt = false;
+  for (const ClientPlan &client : scenario.clients)
+    if (client.plain || client.readMs) stage.prompt = false;
   stage.regionWords.assign(size_t(largest + 3) / 4, 0);
   stage.region = reinterpret_cast<uint8_t *>(stage.regionWords.data());
   stage.regionBytes = uint64_t(largest);
