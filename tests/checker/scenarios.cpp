@@ -68,18 +68,20 @@ ClientPlan WithoutOwnEvents(ClientPlan client) {
 
 std::vector<Scenario> ExchangeScenarios() {
   std::vector<Scenario> all;
-  // The bound of each scenario is as deep as the test command affords: the
-  // small ones to two or three preemptions, the ones that kill at every point
-  // to none, with many random schedules beyond. `exchange_checker --bound N`
-  // goes deeper at any time.
+  // `bound` is each scenario's depth: the small ones to two or three
+  // preemptions, the ones that kill at every point to none. Since every word
+  // of the guard is a point where another process may run, the schedules
+  // within a bound have grown about five-fold, so the test command explores
+  // the deeper scenarios one preemption short of it, with three times the
+  // random schedules beyond. `exchange_checker --bound N` explores any depth.
   auto add = [&all](const char *name, std::vector<HostPlan> hosts, std::vector<ClientPlan> clients,
                     int bound, int randomRuns = 1000) {
     Scenario scenario;
     scenario.name = name;
     scenario.hosts = std::move(hosts);
     scenario.clients = std::move(clients);
-    scenario.preemptionBound = bound;
-    scenario.randomRuns = randomRuns;
+    scenario.preemptionBound = bound >= 2 ? bound - 1 : bound;
+    scenario.randomRuns = bound >= 2 ? randomRuns * 3 : randomRuns;
     all.push_back(scenario);
     return &all.back();
   };
