@@ -1,7 +1,9 @@
 """Reads from a user guide (HTML) what it tells the user to do.
 
 The guide marks it in one way:
-  <pre class="command">   a line typed into a Command Prompt, one per block;
+  <pre class="command">   a line typed into a Command Prompt, one per block; it may
+                          be a `for /f "delims=" %o in ('COMMAND') do LINE`
+                          line, which runs LINE with COMMAND's output for %o;
   <pre class="script">    a line written into a frame processor's script;
   <samp class="output">   text that the command before it prints;
   <code class="install-folder" data-host="32|64">   the folder whose contents
@@ -9,6 +11,7 @@ The guide marks it in one way:
   <section id="...">      the part of the guide a line belongs to.
 """
 import html.parser
+import re
 
 
 class Line:
@@ -149,3 +152,13 @@ def pipeline(line):
     if any(not s for s in stages):
         raise ValueError("empty program in %r" % line)
     return stages
+
+
+_FOR_LINE = re.compile(r"""^for /f "delims=" (%[a-z]) in \('([^']*)'\) do (.+)$""")
+
+
+def for_loop(line):
+    """A `for /f "delims=" %o in ('COMMAND') do LINE` line as (variable,
+    COMMAND, LINE); None for any other line."""
+    match = _FOR_LINE.match(line)
+    return match.groups() if match else None
