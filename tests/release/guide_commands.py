@@ -2,8 +2,9 @@
 
 The guide marks it in one way:
   <pre class="command">   a line typed into a Command Prompt, one per block; it may
-                          be a `for /f "delims=" %o in ('COMMAND') do LINE`
-                          line, which runs LINE with COMMAND's output for %o;
+                          be a `for /f "delims=" %o in ('COMMAND') do (LINE)`
+                          line, which runs LINE with COMMAND's output for %o
+                          (the brackets keep a pipe in LINE inside the loop);
   <pre class="script">    a line written into a frame processor's script;
   <samp class="output">   text that the command before it prints;
   <code class="install-folder" data-host="32|64">   the folder whose contents
@@ -154,11 +155,11 @@ def pipeline(line):
     return stages
 
 
-_FOR_LINE = re.compile(r"""^for /f "delims=" (%[a-z]) in \('([^']*)'\) do (.+)$""")
+_FOR_LINE = re.compile(r"""^for /f "delims=" (%[a-z]) in \('([^']*)'\) do \((.+)\)$""")
 
 
 def for_loop(line):
-    """A `for /f "delims=" %o in ('COMMAND') do LINE` line as (variable,
+    """A `for /f "delims=" %o in ('COMMAND') do (LINE)` line as (variable,
     COMMAND, LINE); None for any other line."""
     match = _FOR_LINE.match(line)
     return match.groups() if match else None

@@ -26,7 +26,7 @@ What stands in for what, and how the guide's lines are adapted:
   * the script line AVISource("FILE") is what the script's AVI source does:
     FILE opened through AVIFile and decoded with ICDecompress, here by the
     unpacked zvclient64 with --icdecompress, every frame checked;
-  * a `for /f ... in ('COMMAND') do LINE` line runs COMMAND, then LINE with
+  * a `for /f ... in ('COMMAND') do (LINE)` line runs COMMAND, then LINE with
     COMMAND's standard output put in place of the loop's variable, as the
     Command Prompt does for one line of output (and must be given one);
   * lines of a program the archive does not hold (zvpipe before its tool is

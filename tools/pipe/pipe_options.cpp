@@ -36,7 +36,7 @@ const char kPipeUsage[] =
     "  zvpipe project.avi | ffmpeg -i - -i project.avi -map 0:v -map 1:a -c:v libx264\n"
     "         -c:a aac out.mp4\n"
     "  for /f \"delims=\" %o in ('zvpipe project.avi --raw-bgr24 --print-ffmpeg-input')\n"
-    "  do zvpipe project.avi --raw-bgr24 | ffmpeg %o -i - -c:v ffv1 out.mkv\n"
+    "  do (zvpipe project.avi --raw-bgr24 | ffmpeg %o -i - -c:v ffv1 out.mkv)\n"
     "         (one line in the Command Prompt; %%o in a batch file)\n"
     "\n"
     "Exit code: 0 every frame sent; 1 the host stopped serving (the frames before\n"
