@@ -13,8 +13,8 @@ build_root=${ZV_BUILD_ROOT:-$root/build}
 . "$root/scripts/lib.sh"
 
 if [ "${1:-}" != "--inside-display" ]; then
-  echo "== 1. building (scripts/build.sh; installs what is missing on first use)"
-  "$root/scripts/build.sh"
+  echo "== 1. building what the demo runs (scripts/build.sh --demo; installs what is missing on first use)"
+  "$root/scripts/build.sh" --demo
   zv_exec_in_display "$0" --inside-display "$@"
 fi
 shift

@@ -1,7 +1,10 @@
 """Reads from a user guide (HTML) what it tells the user to do.
 
 The guide marks it in one way:
-  <pre class="command">   a line typed into a Command Prompt, one per block;
+  <pre class="command">   a line typed into a Command Prompt, one per block; it may
+                          be a `for /f "delims=" %o in ('COMMAND') do (LINE)`
+                          line, which runs LINE with COMMAND's output for %o
+                          (the brackets keep a pipe in LINE inside the loop);
   <pre class="script">    a line written into a frame processor's script;
   <pre class="download">  a line typed into a Command Prompt to check the
                           downloaded archive, before it is unpacked;
@@ -12,6 +15,7 @@ The guide marks it in one way:
   <section id="...">      the part of the guide a line belongs to.
 """
 import html.parser
+import re
 
 
 class Line:
@@ -156,3 +160,13 @@ def pipeline(line):
     if any(not s for s in stages):
         raise ValueError("empty program in %r" % line)
     return stages
+
+
+_FOR_LINE = re.compile(r"""^for /f "delims=" (%[a-z]) in \('([^']*)'\) do \((.+)\)$""")
+
+
+def for_loop(line):
+    """A `for /f "delims=" %o in ('COMMAND') do (LINE)` line as (variable,
+    COMMAND, LINE); None for any other line."""
+    match = _FOR_LINE.match(line)
+    return match.groups() if match else None

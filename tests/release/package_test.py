@@ -13,7 +13,8 @@ What stands in for what, and how the guide's lines are adapted:
 - The reference host zvhost (from the build tree; not shipped) is the video
   editor. It loads the 64-bit plug-in from a plug-in folder that holds what
   the guide says to copy for a 64-bit host, and outputs a project of the size
-  and rate that the guide's lossless line names (1920x1080, 30000/1001).
+  of another size than the guide's example (1920x1080), so that a line that
+  takes the size from anywhere but zvpipe fails.
 - Every line the guide marks as typed runs, in the guide's order, with the
   unpacked tools folder as the current folder:
   * `C:\\Videos` (the guide's example folder) becomes a fresh folder here;
@@ -25,6 +26,9 @@ What stands in for what, and how the guide's lines are adapted:
   * the script line AVISource("FILE") is what the script's AVI source does:
     FILE opened through AVIFile and decoded with ICDecompress, here by the
     unpacked zvclient64 with --icdecompress, every frame checked;
+  * a `for /f ... in ('COMMAND') do (LINE)` line runs COMMAND, then LINE with
+    COMMAND's standard output put in place of the loop's variable, as the
+    Command Prompt does for one line of output (and must be given one);
   * lines of a program the archive does not hold (zvpipe before its tool is
     built) are reported and left out.
 - Then the setup program, built from the same archive (or given), installs,
@@ -54,7 +58,7 @@ from encoded_files import expect_encoded_file  # noqa: E402
 from programs import WINE, Failure, check, log, run_pipeline, run_program, winpath  # noqa: E402
 
 EXAMPLE_FOLDER = "C:\\Videos"
-PROJECT = {"width": 1920, "height": 1080, "rate": 30000, "scale": 1001, "frames": 48}
+PROJECT = {"width": 352, "height": 288, "rate": 30000, "scale": 1001, "frames": 48}
 
 
 class Run:
@@ -132,9 +136,22 @@ def run_line(run, line, lines, serving):
               "%s (as zvclient64 --icdecompress): status %d\n%s" % (line.text, status, text))
         log("    every frame decoded right through ICDecompress")
         return
-    stages = guide_commands.pipeline(line.text)
+    text_of_line = line.text
+    loop = guide_commands.for_loop(line.text)
+    if loop:
+        variable, command, body = loop
+        inner = guide_commands.pipeline(command)
+        check(len(inner) == 1 and inner[0][0] == "zvpipe64",
+              "a for /f line this test knows no stand-in for: %s" % line.text)
+        status, given = run_program(run.argv(inner[0]), run.next_log("for-command"), run.tools)
+        given = given.strip()
+        check(status == 0 and given and "\n" not in given,
+              "%s: status %d, one line expected:\n%s" % (command, status, given))
+        log("    %s = %s" % (variable, given))
+        text_of_line = body.replace(variable, given)
+    stages = guide_commands.pipeline(text_of_line)
     check(len(stages) <= 2, "only one pipe per line is expected: %s" % line.text)
-    target = guide_commands.redirected_to(line.text)
+    target = guide_commands.redirected_to(text_of_line)
     check(target in (None, "NUL") and (target is None or len(stages) == 1),
           "a redirection this test knows no stand-in for: %s" % line.text)
     program = stages[0][0]
