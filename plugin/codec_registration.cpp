@@ -27,9 +27,12 @@ const char *FileNameOf(const char *path) {
 enum class Entry { kAbsent, kOurs, kInstalled, kOthers, kUnreadable };
 
 // What the entry in an open view of the driver list names. Ours is a string
-// naming the file at ourPath itself, or one called as it is elsewhere: what a
-// run of ours wrote. An entry naming a Zelvanoor.vcm that is not ourPath is
-// the setup program's. Anything else, of any type, belongs to somebody else.
+// naming the file at ourPath itself: what a run of ours wrote. An entry naming
+// one of the product's codecs anywhere else is the setup program's (which
+// names its folder in the short form, so only the file name is compared):
+// a run from another folder that left its entry behind looks the same, and
+// its codec, where it still lies, serves as well as an installed one.
+// Anything else, of any type, belongs to somebody else.
 Entry ReadEntry(const RegistryCalls &calls, HKEY key, const char *ourPath) {
   char data[MAX_PATH + 1] = {};
   DWORD type = 0;
@@ -42,8 +45,9 @@ Entry ReadEntry(const RegistryCalls &calls, HKEY key, const char *ourPath) {
   if (type != REG_SZ || size > MAX_PATH) return Entry::kOthers;
   data[size] = '\0';
   if (lstrcmpiA(data, ourPath) == 0) return Entry::kOurs;
-  if (lstrcmpiA(FileNameOf(data), kInstalledCodecName) == 0) return Entry::kInstalled;
-  return lstrcmpiA(FileNameOf(data), FileNameOf(ourPath)) == 0 ? Entry::kOurs : Entry::kOthers;
+  for (const char *installed : kInstalledCodecNames)
+    if (lstrcmpiA(FileNameOf(data), installed) == 0) return Entry::kInstalled;
+  return Entry::kOthers;
 }
 
 // As ICInstall does: the list is opened, never created. Reading asks for no

@@ -40,8 +40,9 @@ extern const RegistryCalls kSystemRegistryCalls;
 constexpr char kDriversKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32";
 constexpr char kCodecEntryName[] = "vidc.ZVNR";
 
-// The file name the setup program installs the codec under, in either view.
-constexpr char kInstalledCodecName[] = "Zelvanoor.vcm";
+// The file names the setup program installs the codecs under: the 32-bit
+// one, named in the 32-bit view, and the 64-bit one, named in the 64-bit view.
+constexpr const char *kInstalledCodecNames[] = {"Zelvanoor.vcm", "Zelvanoor64.vcm"};
 
 // A run's entry in the other bitness's view, from its registration to its
 // removal. calls and pluginBits stay as set; the rest is the run's.

@@ -107,8 +107,8 @@ TEST(OtherBitnessCodec, WritesAndRemovesOnlyWhatIsOurs) {
       {"no codec path", 64, true, kFile, Before::kNone, Result::kNoCodecFile, true, ERROR_SUCCESS,
        ERROR_SUCCESS, ERROR_SUCCESS, ""},
       {"our leftover at the same place", 32, true, kFile, Before::kOursHere, Result::kWritten},
-      {"our leftover from another folder", 32, true, kFile, Before::kOursElsewhere,
-       Result::kWritten},
+      // The setup program's 64-bit codec, in its folder under Program Files.
+      {"a Zelvanoor64.vcm elsewhere", 32, true, kFile, Before::kOursElsewhere, Result::kInstalled},
       {"64-bit plug-in, our leftover at the same place", 64, true, kFile, Before::kOursHere,
        Result::kWritten},
       // From a 64-bit plug-in the other codec is called zelvanoor.vcm: elsewhere,
