@@ -8,6 +8,7 @@
 #include "fourcc.h"
 #include "frame_image.h"
 #include "output_format.h"
+#include "run_identity.h"
 
 namespace {
 
@@ -49,6 +50,25 @@ LRESULT NoFrame(const ICDECOMPRESS &frame, const OutputFormat &format, const Col
   const BITMAPINFOHEADER &output = *frame.lpbiOutput;
   FillBlack(format, rules, output.biWidth, output.biHeight, static_cast<uint8_t *>(frame.lpOutput));
   return error;
+}
+
+// The run the input format names. Its biSize says how far the format goes,
+// but a caller may copy the header alone and keep biSize: the record after it
+// is read only where the memory is there to read, and a format cut short is
+// taken for one of an earlier build, which names no run.
+RunIdentity IdentityOfInput(const BITMAPINFOHEADER &input) {
+  if (input.biSize < kIdentifiedFormatBytes) return RunIdentity();
+  const auto *first = reinterpret_cast<const uint8_t *>(&input);
+  MEMORY_BASIC_INFORMATION region = {};
+  if (VirtualQuery(first, &region, sizeof region) != sizeof region) return RunIdentity();
+  const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                         PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  const auto *end = static_cast<const uint8_t *>(region.BaseAddress) + region.RegionSize;
+  if (region.State != MEM_COMMIT || !(region.Protect & readable) ||
+      (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) ||
+      end - first < ptrdiff_t(kIdentifiedFormatBytes))
+    return RunIdentity();
+  return IdentityInFormat(first, input.biSize);
 }
 
 // What the exchange hands over, where it lies in the region: converted once
@@ -99,9 +119,7 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   request.frame = ReadFrameToken(frame->lpInput);
   request.stream.width = width;
   request.stream.height = height;
-  const BITMAPINFOHEADER &input = *frame->lpbiInput;
-  request.stream.identity =
-      IdentityInFormat(reinterpret_cast<const uint8_t *>(&input), input.biSize);
+  request.stream.identity = IdentityOfInput(*frame->lpbiInput);
   Conversion conversion{format, &rules, width, height, static_cast<uint8_t *>(frame->lpOutput)};
   FrameSink sink;
   sink.take = &Convert;
