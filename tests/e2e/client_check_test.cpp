@@ -360,7 +360,9 @@ TEST_F(ClientCheck, OpensAndWritesInAFolderOfAnyScript) {
   ServingHost host(project);
   ASSERT_TRUE(host.ready()) << host.log();
   const std::wstring folder = Wide(folder_.path()) + L"\\\uD55C\uAD6D\uC5B4 \U0001F600";
-  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  // A folder left by an earlier run of a process with the same id may be
+  // there already (the temporary folder is named by process id).
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   const std::wstring file = folder + L"\\p.avi";
   ASSERT_TRUE(CopyFileW(Wide(project.avi).c_str(), file.c_str(), FALSE));
   const std::wstring log = Wide(folder_.file("wide.log"));
