@@ -1,5 +1,6 @@
 // ICM_DECOMPRESS: one frame token in, the host's frame out in the format the
 // application asked for, converted straight out of the exchange region.
+#include <cstddef>
 #include <cstring>
 
 #include "codec_instance.h"
@@ -52,6 +53,9 @@ LRESULT NoFrame(const ICDECOMPRESS &frame, const OutputFormat &format, const Col
   return error;
 }
 
+// The smallest page of x86 and x64 Windows: protection never changes within one.
+constexpr uintptr_t kPageBytes = 4096;
+
 // The run the input format names. Its biSize says how far the format goes,
 // but a caller may copy the header alone and keep biSize: the record after it
 // is read only where the memory is there to read, and a format cut short is
@@ -59,6 +63,14 @@ LRESULT NoFrame(const ICDECOMPRESS &frame, const OutputFormat &format, const Col
 RunIdentity IdentityOfInput(const BITMAPINFOHEADER &input) {
   if (input.biSize < kIdentifiedFormatBytes) return RunIdentity();
   const auto *first = reinterpret_cast<const uint8_t *>(&input);
+  // Memory is readable page by page, and the format checks have read the
+  // header up to its image size already: a record on that page needs no look
+  // (no call per frame).
+  const uintptr_t checkedEnd =
+      uintptr_t(first) + offsetof(BITMAPINFOHEADER, biSizeImage) + sizeof input.biSizeImage - 1;
+  const uintptr_t recordEnd = uintptr_t(first) + kIdentifiedFormatBytes - 1;
+  if (checkedEnd / kPageBytes == recordEnd / kPageBytes)
+    return IdentityInFormat(first, input.biSize);
   MEMORY_BASIC_INFORMATION region = {};
   if (VirtualQuery(first, &region, sizeof region) != sizeof region) return RunIdentity();
   const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |

@@ -39,13 +39,10 @@ ClientExit CheckServed(VideoSource &source, std::string *why) {
       *why = "no run is serving: start the output in the host first";
       return kClientNoRun;
     case StreamServed::kOtherRun:
+    case StreamServed::kOtherRunOfTheStream:
       break;
   }
-  const bool sameShape = served.shapeStated && served.shape.width == stream.width &&
-                         served.shape.height == stream.height &&
-                         served.frameCount == stream.frameCount &&
-                         served.shape.rate == stream.rate && served.shape.scale == stream.scale;
-  if (sameShape)
+  if (verdict == StreamServed::kOtherRunOfTheStream)
     *why =
         "this file was written by another run: the serving run serves another file of the "
         "same shape; open the AVI the serving run wrote";
