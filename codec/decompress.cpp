@@ -1,5 +1,6 @@
 // ICM_DECOMPRESS: one frame token in, the host's frame out in the format the
 // application asked for, converted straight out of the exchange region.
+#include <cstddef>
 #include <cstring>
 
 #include "codec_instance.h"
@@ -8,13 +9,13 @@
 #include "fourcc.h"
 #include "frame_image.h"
 #include "output_format.h"
+#include "run_identity.h"
 
 namespace {
 
 // A ZVNR output receives the tokens themselves. The output format learns
 // their size only when they were copied.
 LRESULT PassThrough(const ICDECOMPRESS &frame) {
-  if (!frame.lpbiInput) return ICERR_BADFORMAT;
   const DWORD bytes = frame.lpbiInput->biSizeImage;
   if (bytes && (!frame.lpInput || !frame.lpOutput)) return ICERR_BADFORMAT;
   // A stated output size below the input's is the caller's smaller buffer.
@@ -27,8 +28,8 @@ LRESULT PassThrough(const ICDECOMPRESS &frame) {
 
 // A token needs four bytes of input. An input format that states its size
 // (AVIFile's frame reader does) and states fewer holds no token; 0 says nothing.
-bool HoldsToken(const BITMAPINFOHEADER *input) {
-  return !input || input->biSizeImage == 0 || input->biSizeImage >= 4;
+bool HoldsToken(const BITMAPINFOHEADER &input) {
+  return input.biSizeImage == 0 || input.biSizeImage >= 4;
 }
 
 // A frame the application asked for and cannot have: black in its place and
@@ -52,6 +53,36 @@ LRESULT NoFrame(const ICDECOMPRESS &frame, const OutputFormat &format, const Col
   return error;
 }
 
+// The smallest page of x86 and x64 Windows: protection never changes within one.
+constexpr uintptr_t kPageBytes = 4096;
+
+// The run the input format names. Its biSize says how far the format goes,
+// but a caller may copy the header alone and keep biSize: the record after it
+// is read only where the memory is there to read, and a format cut short is
+// taken for one of an earlier build, which names no run.
+RunIdentity IdentityOfInput(const BITMAPINFOHEADER &input) {
+  if (input.biSize < kIdentifiedFormatBytes) return RunIdentity();
+  const auto *first = reinterpret_cast<const uint8_t *>(&input);
+  // Memory is readable page by page, and the format checks have read the
+  // header up to its image size already: a record on that page needs no look
+  // (no call per frame).
+  const uintptr_t checkedEnd =
+      uintptr_t(first) + offsetof(BITMAPINFOHEADER, biSizeImage) + sizeof input.biSizeImage - 1;
+  const uintptr_t recordEnd = uintptr_t(first) + kIdentifiedFormatBytes - 1;
+  if (checkedEnd / kPageBytes == recordEnd / kPageBytes)
+    return IdentityInFormat(first, input.biSize);
+  MEMORY_BASIC_INFORMATION region = {};
+  if (VirtualQuery(first, &region, sizeof region) != sizeof region) return RunIdentity();
+  const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                         PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  const auto *end = static_cast<const uint8_t *>(region.BaseAddress) + region.RegionSize;
+  if (region.State != MEM_COMMIT || !(region.Protect & readable) ||
+      (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) ||
+      end - first < ptrdiff_t(kIdentifiedFormatBytes))
+    return RunIdentity();
+  return IdentityInFormat(first, input.biSize);
+}
+
 // What the exchange hands over, where it lies in the region: converted once
 // into the application's buffer.
 struct Conversion {
@@ -71,30 +102,25 @@ void Convert(void *context, const uint8_t *image, int32_t) {
 LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   // A stated record size too small for the record means fields we must not
   // read; 0 states nothing.
-  if (!frame || (size && size < sizeof(ICDECOMPRESS)) || !frame->lpbiOutput) return ICERR_BADFORMAT;
+  if (!frame || (size && size < sizeof(ICDECOMPRESS))) return ICERR_BADFORMAT;
+  // Whether or not BEGIN came first, nothing is written into a pair of formats
+  // that BEGIN refuses (no input format or not this codec's, a format the codec
+  // does not make, a size it cannot hold, a stated buffer too small for it):
+  // negotiation's own list of checks, before a byte is written.
+  if (DecompressBegin(frame->lpbiInput, frame->lpbiOutput) != ICERR_OK) return ICERR_BADFORMAT;
   BITMAPINFOHEADER &output = *frame->lpbiOutput;
   if (output.biCompression == kFourCCZvnr) return PassThrough(*frame);
-  // Whether or not BEGIN came first, nothing is written into a format the
-  // codec does not make, nor at a size the format cannot hold: the same
-  // list of checks as negotiation's, each before a byte is written.
+  // Accepted, so the colour library's table holds the format at this size.
   const OutputFormat *format = FindOutputFormat(output.biCompression, output.biBitCount);
-  if (!format) return ICERR_BADFORMAT;
-  const BITMAPINFOHEADER *input = frame->lpbiInput;
-  if (input && (input->biWidth != output.biWidth || input->biHeight != output.biHeight))
-    return ICERR_BADFORMAT;
   const int32_t width = output.biWidth, height = output.biHeight;
-  if (!FormatAccepts(*format, width, height)) return ICERR_BADFORMAT;
-  // A missing buffer, or one the caller says is smaller (0 states nothing:
-  // the caller vouches for a buffer of the format's size), gets nothing.
   const int64_t bytes = FormatImageBytes(*format, width, height);
+  // A missing buffer gets nothing.
   if (!frame->lpInput || !frame->lpOutput) return ICERR_BADFORMAT;
-  const DWORD stated = output.biSizeImage;
-  if (stated && stated < uint64_t(bytes)) return ICERR_BADFORMAT;
 
   // From here the buffer holds an image of `bytes` bytes, and every way of not
   // getting the frame leaves it black in its format.
   const ColourRules rules = RulesFor(colour, height);
-  if (!HoldsToken(frame->lpbiInput)) return NoFrame(*frame, *format, rules, ICERR_BADFORMAT);
+  if (!HoldsToken(*frame->lpbiInput)) return NoFrame(*frame, *format, rules, ICERR_BADFORMAT);
   if (!connected()) return NoFrame(*frame, *format, rules, ICERR_ERROR);  // no run when this opened
   // The one success is a delivered image; every other answer, whatever its
   // reason, is a frame the application does not get. The stream is known by
@@ -105,9 +131,7 @@ LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
   request.frame = ReadFrameToken(frame->lpInput);
   request.stream.width = width;
   request.stream.height = height;
-  if (input)
-    request.stream.identity =
-        IdentityInFormat(reinterpret_cast<const uint8_t *>(input), input->biSize);
+  request.stream.identity = IdentityOfInput(*frame->lpbiInput);
   Conversion conversion{format, &rules, width, height, static_cast<uint8_t *>(frame->lpOutput)};
   FrameSink sink;
   sink.take = &Convert;

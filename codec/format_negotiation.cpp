@@ -9,8 +9,8 @@
 
 namespace {
 
-// The one ordered list of checks behind QUERY and BEGIN (ICM_DECOMPRESS makes
-// the same ones before it writes). A query may leave the output open ("can you
+// The one ordered list of checks behind QUERY and BEGIN (ICM_DECOMPRESS asks
+// BEGIN before it writes). A query may leave the output open ("can you
 // decode this at all?"); a begin may not. Neither writes to the formats it is
 // asked about. A stated image size is the caller's buffer, and 0 states
 // nothing; one smaller than the format's (as DirectShow's AVI Decompressor

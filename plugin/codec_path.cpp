@@ -5,9 +5,9 @@
 char codecPath[MAX_PATH];
 char otherCodecPath[MAX_PATH];
 
-bool CodecFilePresent(const char *path) {
+bool CodecFilePresent(const char *path, DWORD(WINAPI *getFileAttributes)(LPCSTR path)) {
   if (path[0] == '\0') return false;
-  const DWORD attributes = GetFileAttributesA(path);
+  const DWORD attributes = getFileAttributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

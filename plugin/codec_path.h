@@ -19,10 +19,11 @@ void ComputeCodecPath(HMODULE module);
 // The rule itself, on a given module path; false when it gives no codec path.
 bool CodecPathFromModulePath(const char *modulePath, char (&result)[MAX_PATH]);
 
-// True when a file (not a folder) lies at `path`; false for an empty path. A
-// plug-in copied without its codec must not register a codec that is not
-// there.
-bool CodecFilePresent(const char *path);
+// True when a file (not a folder) lies at `path`, as the attributes that
+// getFileAttributes reads say; false for an empty path. A plug-in copied
+// without its codec must not register a codec that is not there.
+bool CodecFilePresent(const char *path,
+                      DWORD(WINAPI *getFileAttributes)(LPCSTR path) = GetFileAttributesA);
 
 // The rule for the other bitness, from a plug-in of pluginBits (32 or 64);
 // false when it gives no codec path.

@@ -2,6 +2,7 @@
 
 #include <vfw.h>
 
+#include "codec_path.h"
 #include "fourcc.h"
 
 namespace {
@@ -23,11 +24,15 @@ const char *FileNameOf(const char *path) {
   return name;
 }
 
-enum class Entry { kAbsent, kOurs, kOthers, kUnreadable };
+enum class Entry { kAbsent, kOurs, kInstalled, kOthers, kUnreadable };
 
 // What the entry in an open view of the driver list names. Ours is a string
-// naming a file called as ourPath's, wherever it lies: what a run of ours
-// wrote. Anything else, of any type, belongs to somebody else.
+// naming the file at ourPath itself: what a run of ours wrote. An entry naming
+// one of the product's codecs anywhere else is the setup program's (which
+// names its folder in the short form, so only the file name is compared):
+// a run from another folder that left its entry behind looks the same, and
+// its codec, where it still lies, serves as well as an installed one.
+// Anything else, of any type, belongs to somebody else.
 Entry ReadEntry(const RegistryCalls &calls, HKEY key, const char *ourPath) {
   char data[MAX_PATH + 1] = {};
   DWORD type = 0;
@@ -39,23 +44,45 @@ Entry ReadEntry(const RegistryCalls &calls, HKEY key, const char *ourPath) {
   if (status != ERROR_SUCCESS) return Entry::kUnreadable;
   if (type != REG_SZ || size > MAX_PATH) return Entry::kOthers;
   data[size] = '\0';
-  return lstrcmpiA(FileNameOf(data), FileNameOf(ourPath)) == 0 ? Entry::kOurs : Entry::kOthers;
+  if (lstrcmpiA(data, ourPath) == 0) return Entry::kOurs;
+  for (const char *installed : kInstalledCodecNames)
+    if (lstrcmpiA(FileNameOf(data), installed) == 0) return Entry::kInstalled;
+  return Entry::kOthers;
 }
 
-HKEY OpenDriverList(const RegistryCalls &calls, REGSAM view) {
-  // As ICInstall does: the list is opened, never created.
+// As ICInstall does: the list is opened, never created. Reading asks for no
+// more than reading, so that a user without the right to write still sees an
+// installed codec.
+HKEY OpenDriverList(const RegistryCalls &calls, REGSAM view, REGSAM access) {
   HKEY key = nullptr;
-  if (calls.openKey(HKEY_LOCAL_MACHINE, kDriversKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | view,
-                    &key) != ERROR_SUCCESS)
+  if (calls.openKey(HKEY_LOCAL_MACHINE, kDriversKey, 0, access | view, &key) != ERROR_SUCCESS)
     return nullptr;
   return key;
+}
+
+// The entry of a view as reading alone finds it; kUnreadable when the list
+// cannot be opened.
+Entry EntryInView(const RegistryCalls &calls, REGSAM view, const char *ourPath) {
+  const HKEY key = OpenDriverList(calls, view, KEY_QUERY_VALUE);
+  if (!key) return Entry::kUnreadable;
+  const Entry entry = ReadEntry(calls, key, ourPath);
+  calls.closeKey(key);
+  return entry;
+}
+
+REGSAM OwnView(int pluginBits) {
+  return pluginBits == 64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+}
+
+bool IsFile(const RegistryCalls &calls, const char *path) {
+  return path && lstrlenA(path) < MAX_PATH && CodecFilePresent(path, calls.getFileAttributes);
 }
 
 }  // namespace
 
 const RegistryCalls kSystemRegistryCalls = {
-    SystemRunsOn64BitWindows, GetFileAttributesA, RegOpenKeyExA, RegQueryValueExA,
-    RegSetValueExA,           RegDeleteValueA,    RegCloseKey,
+    SystemRunsOn64BitWindows, GetFileAttributesA, RegOpenKeyExA, RegQueryValueExA, RegSetValueExA,
+    RegDeleteValueA,          RegCloseKey,        ICInstall,     ICRemove,
 };
 
 OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const char *codecPath) {
@@ -67,56 +94,67 @@ OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const cha
     if (!calls.runsOn64BitWindows()) return OtherBitnessResult::kNoOtherView;
     view = KEY_WOW64_64KEY;
   }
-  if (!codecPath || !codecPath[0] || lstrlenA(codecPath) >= MAX_PATH)
-    return OtherBitnessResult::kNoCodecFile;
-  const DWORD attributes = calls.getFileAttributes(codecPath);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return OtherBitnessResult::kNoCodecFile;
-
-  const HKEY key = OpenDriverList(calls, view);
-  if (!key) return OtherBitnessResult::kRefused;
-  OtherBitnessResult result = OtherBitnessResult::kRefused;
-  switch (ReadEntry(calls, key, codecPath)) {
+  if (!IsFile(calls, codecPath)) {
+    // An installed codec needs none beside the plug-in.
+    return codecPath && codecPath[0] && EntryInView(calls, view, codecPath) == Entry::kInstalled
+               ? OtherBitnessResult::kInstalled
+               : OtherBitnessResult::kNoCodecFile;
+  }
+  switch (EntryInView(calls, view, codecPath)) {
+    case Entry::kInstalled:
+      return OtherBitnessResult::kInstalled;
     case Entry::kOthers:
-      result = OtherBitnessResult::kOtherProduct;
-      break;
+      return OtherBitnessResult::kOtherProduct;
     case Entry::kUnreadable:
-      break;
+      return OtherBitnessResult::kRefused;
     case Entry::kAbsent:
     case Entry::kOurs:
-      // The same value ICInstall writes: the path as a string with its NUL.
-      if (calls.setValue(key, kCodecEntryName, 0, REG_SZ, reinterpret_cast<const BYTE *>(codecPath),
-                         DWORD(lstrlenA(codecPath) + 1)) == ERROR_SUCCESS) {
-        codec->view = view;
-        lstrcpyA(codec->path, codecPath);
-        result = OtherBitnessResult::kWritten;
-      }
       break;
   }
+  const HKEY key = OpenDriverList(calls, view, KEY_SET_VALUE);
+  if (!key) return OtherBitnessResult::kRefused;
+  // The same value ICInstall writes: the path as a string with its NUL.
+  const bool written =
+      calls.setValue(key, kCodecEntryName, 0, REG_SZ, reinterpret_cast<const BYTE *>(codecPath),
+                     DWORD(lstrlenA(codecPath) + 1)) == ERROR_SUCCESS;
   calls.closeKey(key);
-  return result;
+  if (!written) return OtherBitnessResult::kRefused;
+  codec->view = view;
+  lstrcpyA(codec->path, codecPath);
+  return OtherBitnessResult::kWritten;
 }
 
-bool RegisterCodecs(CodecRegistration *registration, const char *codecPath,
-                    const char *otherCodecPath) {
-  registration->own =
-      ICInstall(kFourCCVidc, kFourCCZvnr, LPARAM(codecPath), nullptr, ICINSTALL_DRIVER) == 1;
-  if (!registration->own) return false;
+OwnCodecResult RegisterCodecs(CodecRegistration *registration, const char *codecPath,
+                              const char *otherCodecPath) {
+  const RegistryCalls &calls = *registration->calls;
+  const char *path = codecPath ? codecPath : "";
+  if (EntryInView(calls, OwnView(registration->pluginBits), path) == Entry::kInstalled)
+    registration->own = OwnCodecResult::kInstalled;
+  else if (!IsFile(calls, path))
+    registration->own = OwnCodecResult::kNoCodecFile;
+  else if (calls.install(kFourCCVidc, kFourCCZvnr, LPARAM(path), nullptr, ICINSTALL_DRIVER) == 1)
+    registration->own = OwnCodecResult::kRegistered;
+  else
+    registration->own = OwnCodecResult::kRefused;
+  if (registration->own == OwnCodecResult::kNoCodecFile) return registration->own;
   // Optional: without it only the programs of the other bitness miss the codec.
+  registration->other.calls = registration->calls;
+  registration->other.pluginBits = registration->pluginBits;
   RegisterOtherBitnessCodec(&registration->other, otherCodecPath);
-  return true;
+  return registration->own;
 }
 
 void RemoveCodecs(CodecRegistration *registration) {
-  if (registration->own) ICRemove(kFourCCVidc, kFourCCZvnr, 0);
-  registration->own = false;
+  if (registration->own == OwnCodecResult::kRegistered)
+    registration->calls->remove(kFourCCVidc, kFourCCZvnr, 0);
+  registration->own = OwnCodecResult::kNone;
   RemoveOtherBitnessCodec(&registration->other);
 }
 
 void RemoveOtherBitnessCodec(OtherBitnessCodec *codec) {
   if (!codec->view) return;
   const RegistryCalls &calls = *codec->calls;
-  if (const HKEY key = OpenDriverList(calls, codec->view)) {
+  if (const HKEY key = OpenDriverList(calls, codec->view, KEY_QUERY_VALUE | KEY_SET_VALUE)) {
     if (ReadEntry(calls, key, codec->path) == Entry::kOurs) calls.deleteValue(key, kCodecEntryName);
     calls.closeKey(key);
   }

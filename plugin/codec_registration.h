@@ -6,7 +6,13 @@
 // beside the plug-in, the same entry for that file in the other view, reached
 // with the view flag. The other bitness's entry is an optional part: when it
 // cannot be made, the run goes on for the programs of its own bitness.
+//
+// Where the setup program has installed the codec, a view's entry names a
+// file called Zelvanoor.vcm by its full path; the run then leaves that entry
+// as it is, from its start to its end, and needs no codec beside the plug-in.
 #include <windows.h>
+// vfw.h builds on the types of windows.h.
+#include <vfw.h>
 
 // The system calls the registration makes. A run uses kSystemRegistryCalls; a
 // test gives its own table to see which entries a run writes and removes.
@@ -22,6 +28,9 @@ struct RegistryCalls {
   (HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE *data, DWORD size);
   LSTATUS(WINAPI *deleteValue)(HKEY key, LPCSTR name);
   LSTATUS(WINAPI *closeKey)(HKEY key);
+  // The compressor manager's registration in the process's own view.
+  BOOL(VFWAPI *install)(DWORD type, DWORD handler, LPARAM file, LPSTR description, UINT flags);
+  BOOL(VFWAPI *remove)(DWORD type, DWORD handler, UINT flags);
 };
 
 extern const RegistryCalls kSystemRegistryCalls;
@@ -30,6 +39,10 @@ extern const RegistryCalls kSystemRegistryCalls;
 // in it: the key and value ICInstall writes for ICTYPE_VIDEO and ZVNR.
 constexpr char kDriversKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32";
 constexpr char kCodecEntryName[] = "vidc.ZVNR";
+
+// The file names the setup program installs the codecs under: the 32-bit
+// one, named in the 32-bit view, and the 64-bit one, named in the 64-bit view.
+constexpr const char *kInstalledCodecNames[] = {"Zelvanoor.vcm", "Zelvanoor64.vcm"};
 
 // A run's entry in the other bitness's view, from its registration to its
 // removal. calls and pluginBits stay as set; the rest is the run's.
@@ -42,31 +55,45 @@ struct OtherBitnessCodec {
 
 enum class OtherBitnessResult {
   kWritten,       // the entry names codecPath now
+  kInstalled,     // the setup program's entry is there and stays as it is
   kNoOtherView,   // 32-bit Windows: no program of the other bitness exists
   kNoCodecFile,   // no codec of the other bitness beside the plug-in
   kOtherProduct,  // the entry names another product's file and stays as it is
   kRefused,       // the registry did not take the entry; nothing was written
 };
 
-// A run's registrations from RegisterCodecs to RemoveCodecs.
+enum class OwnCodecResult {
+  kNone,         // not tried yet, or removed
+  kRegistered,   // ICInstall took codecPath; the run removes it at its end
+  kInstalled,    // the setup program's entry is there and stays as it is
+  kNoCodecFile,  // nothing installed, and no codec beside the plug-in
+  kRefused,      // nothing installed, and the registry did not take ours
+};
+
+// A run's registrations from RegisterCodecs to RemoveCodecs. calls and
+// pluginBits stay as set, for both views; the rest is the run's.
 struct CodecRegistration {
-  bool own = false;  // ICInstall took the own codec
+  const RegistryCalls *calls = &kSystemRegistryCalls;
+  int pluginBits = int(sizeof(void *) * 8);
+  OwnCodecResult own = OwnCodecResult::kNone;
   OtherBitnessCodec other;
 };
 
 // Registers the codec at codecPath for the programs of the plug-in's own
-// bitness, then, where it can, the one at otherCodecPath for the other
-// bitness's. False, with nothing registered, when the own codec is refused.
-bool RegisterCodecs(CodecRegistration *registration, const char *codecPath,
-                    const char *otherCodecPath);
+// bitness unless the setup program has installed it, then, where it can, the
+// one at otherCodecPath for the other bitness's. The other bitness's entry is
+// tried whatever became of the own one.
+OwnCodecResult RegisterCodecs(CodecRegistration *registration, const char *codecPath,
+                              const char *otherCodecPath);
 
-// Removes both registrations, the own one first. Safe when there are none.
+// Removes both registrations the run made, the own one first; an installed
+// codec's entries stay. Safe when there are none.
 void RemoveCodecs(CodecRegistration *registration);
 
-// After the own codec is registered: on 64-bit Windows, when codecPath names a
-// file, writes the entry naming it into the other bitness's view, replacing
-// one of ours (the same file name: a run that ended without its teardown) but
-// never another product's.
+// After the own codec is registered: on 64-bit Windows, unless the setup
+// program has installed the codec there, and when codecPath names a file,
+// writes the entry naming it into the other bitness's view, replacing one of
+// ours (a run that ended without its teardown) but never another product's.
 OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const char *codecPath);
 
 // Removes the entry the registration wrote, unless another product's has

@@ -3,47 +3,68 @@
 #include "codec_path.h"
 #include "exchange_objects.h"
 #include "messages.h"
+#include "notice_box.h"
 #include "reference_avi_writer.h"
+
+namespace {
+
+Warning WarningOf(Cause cause) {
+  Warning warning;
+  warning.cause = cause;
+  return warning;
+}
+
+// One frame image's bytes without wrapping: a frame too large for the
+// exchange is exactly what the box must show as it is.
+int64_t FrameBytes(int32_t width, int32_t height) {
+  return (int64_t(width) * 3 + 3) / 4 * 4 * height;
+}
+
+}  // namespace
 
 int32_t OpenExchange(OutputRun *run) {
   run->exchange = ExchangeServer();
-  // Registering a codec file that is not there would fail only later, in
-  // every application that opens it.
-  if (!CodecFilePresent(codecPath)) {
-    ShowWarning(kMessageCodecInstallFailed);
-    return 0;
-  }
   // Another host serving at this moment shares every name with this run:
   // going on would hijack its clients, and our teardown would remove its
   // registration.
   run->servingClaim = ClaimServingRun();
   if (!run->servingClaim) {
-    ShowWarning(kMessageCodecInstallFailed);
+    ShowWarning(WarningOf(Cause::kAnotherOutputServing));
     return 0;
   }
-  if (!RegisterCodecs(&run->codecs, codecPath, otherCodecPath)) {
+  // Registering a codec file that is not there would fail only later, in
+  // every application that opens it.
+  if (RegisterCodecs(&run->codecs, codecPath, otherCodecPath) == OwnCodecResult::kNoCodecFile) {
     ReleaseServingRun(run->servingClaim);
     run->servingClaim = nullptr;
-    ShowWarning(kMessageCodecInstallFailed);
+    Warning warning = WarningOf(Cause::kCodecFileMissing);
+    warning.file = FromAnsiCodePage(codecPath);
+    ShowWarning(warning);
     return 0;
   }
 
   switch (CreateExchangeObjects(&run->exchange, run->shape)) {
     case ExchangeSetup::kReady:
       return 1;
-    case ExchangeSetup::kRegionFailed:
+    case ExchangeSetup::kRegionFailed: {
       CloseExchange(run);
-      ShowWarning(kMessageMappingFailed);
+      Warning warning = WarningOf(Cause::kMappingFailed);
+      warning.width = run->shape.width;
+      warning.height = run->shape.height;
+      warning.frameBytes = FrameBytes(run->shape.width, run->shape.height);
+      ShowWarning(warning);
       return 0;
+    }
     case ExchangeSetup::kSignalsFailed:
       CloseExchange(run);
-      ShowWarning(kMessageSyncObjectFailed);
+      ShowWarning(WarningOf(Cause::kSyncObjectsFailed));
       return 0;
   }
   return 0;
 }
 
 int32_t CloseExchange(OutputRun *run) {
+  EndNotice(&run->notice);
   CloseExchangeObjects(&run->exchange);
   RemoveCodecs(&run->codecs);
   // Only now may another run start: its registration must outlive our removal.
@@ -52,23 +73,31 @@ int32_t CloseExchange(OutputRun *run) {
   return 1;
 }
 
-int32_t __cdecl RunOutput(OutputInfo *info) {
-  OutputRun run;
-  run.shape.width = info->width;
-  run.shape.height = info->height;
-  run.shape.frameCount = info->frameCount;
-  run.shape.rate = info->rate;
-  run.shape.scale = info->scale;
-  run.shape.identity = NewRunIdentity();
-  if (OpenExchange(&run) != 1) return 0;
-  if (WriteReferenceAvi(info, run.shape.identity) != 1) {
-    CloseExchange(&run);
+int32_t RunOutputIn(OutputRun *run, OutputInfo *info) {
+  run->shape.width = info->width;
+  run->shape.height = info->height;
+  run->shape.frameCount = info->frameCount;
+  run->shape.rate = info->rate;
+  run->shape.scale = info->scale;
+  run->shape.identity = NewRunIdentity();
+  if (OpenExchange(run) != 1) return 0;
+  if (WriteReferenceAvi(info, run->shape.identity) != 1) {
+    CloseExchange(run);
     return 0;
   }
+  // Told only now, when the AVI is there and the frames can be had: the box
+  // stays up beside the serving loop, which it does not hold up.
+  if (run->codecs.own == OwnCodecResult::kRefused)
+    StartNotice(&run->notice, WarningOf(Cause::kRegistrationRefused));
   while (info->abortRequested() != 1) {
     info->reportProgress(info->frameCount, info->frameCount);
-    ServeFrameRequest(run.exchange, info->fetchVideo);
+    ServeFrameRequest(run->exchange, info->fetchVideo);
   }
-  CloseExchange(&run);
+  CloseExchange(run);
   return 1;
+}
+
+int32_t __cdecl RunOutput(OutputInfo *info) {
+  OutputRun run;
+  return RunOutputIn(&run, info);
 }

@@ -2,15 +2,18 @@
 #include "codec_registration.h"
 #include "exchange_objects.h"
 #include "host_interface.h"
+#include "notice_box.h"
 
 // One output run, owned by RunOutput for its duration: the frame it serves
 // and the exchange objects it holds, beside the claim that makes it the only
-// serving run, and its codec registrations.
+// serving run, its codec registrations and the box that tells a serving run's
+// user that the registry refused the codec.
 struct OutputRun {
   RunShape shape;
   HANDLE servingClaim = nullptr;
   ExchangeServer exchange;
   CodecRegistration codecs;
+  NoticeBox notice;
 };
 
 // One output run: register the codec, create the exchange objects, write the
@@ -18,13 +21,18 @@ struct OutputRun {
 // Returns 1 when the run ended through the user's abort while serving, else 0.
 int32_t __cdecl RunOutput(OutputInfo *info);
 
-// Registers the codec (and the other bitness's, where it can) and creates the
-// exchange objects for the run's frame size; on failure reports it in a box,
-// releases what it made and returns 0.
-// An existing region of the same name that is too small for the run counts as
-// a failed mapping; a codec file missing beside the plug-in, as a failed
-// registration.
+// RunOutput's course in a fresh `run` whose registration calls the caller
+// has chosen.
+int32_t RunOutputIn(OutputRun *run, OutputInfo *info);
+
+// Registers the codec (and the other bitness's, where it can) unless the setup
+// program has installed it, and creates the exchange objects for the run's
+// frame size; on failure reports it in a box, releases what it made and
+// returns 0. An existing region of the same name that is too small for the
+// run counts as a failed mapping. A registration the registry refuses is no
+// failure: the exchange needs none, and the run tells the user once it serves.
 int32_t OpenExchange(OutputRun *run);
 
-// Releases the exchange objects and removes the codec registrations.
+// Closes the notice box if it still shows, releases the exchange objects and
+// removes the codec registrations the run made.
 int32_t CloseExchange(OutputRun *run);

@@ -54,3 +54,25 @@ def expected_programs(available):
         else:
             missing.append("%d-bit %s" % (bits, build_file))
     return rows, missing
+
+
+# The setup program installs the same files as the archive holds, by their
+# paths in it: the codecs and the tools into the product's folder under
+# Program Files, the plug-in of the bitness the user picks into the host's
+# plug-in folder. Files of 64-bit code go onto 64-bit Windows only.
+SETUP_CODECS = {32: "plugin/Zelvanoor.vcm", 64: "plugin64/Zelvanoor64.vcm"}
+SETUP_PLUGINS = {32: "plugin/zelvanoor.zvo", 64: "plugin64/zelvanoor64.zvo"}
+
+
+def setup_name(version):
+    return "zelvanoor-%s-setup.exe" % version
+
+
+def setup_tools():
+    """(bitness, path in the archive) of every tool the setup installs."""
+    return [(bits, path) for bits, _, path in PROGRAMS if path.startswith("tools/")]
+
+
+def setup_documents():
+    """Paths in the archive of the documents the setup installs."""
+    return [path for _, path, _ in DOCUMENTS]

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs, if missing, every Debian package the build, the tests and the demo
-# need, and the Japanese locale under which Wine runs with ANSI code page 932.
+# Installs, if missing, every Debian package the build, the tests, the demo
+# and the setup program (NSIS) need, and the Japanese locale under which Wine
+# runs with ANSI code page 932.
 # Safe to run again: it only acts on what is not there yet.
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -18,6 +19,7 @@ packages=(
   locales
   python3
   clang-format
+  nsis
 )
 
 zv_install_missing bootstrap "${packages[@]}"

@@ -13,8 +13,8 @@ build_root=${ZV_BUILD_ROOT:-$root/build}
 . "$root/scripts/lib.sh"
 
 if [ "${1:-}" != "--inside-display" ]; then
-  echo "== 1. building (scripts/build.sh; installs what is missing on first use)"
-  "$root/scripts/build.sh"
+  echo "== 1. building what the demo runs (scripts/build.sh --demo; installs what is missing on first use)"
+  "$root/scripts/build.sh" --demo
   zv_exec_in_display "$0" --inside-display "$@"
 fi
 shift
@@ -60,7 +60,8 @@ host_pid=$!
 echo "== 4. a second process (zvclient) decodes the reference AVI through Video for Windows"
 status=0
 wine_run "$bin/zvclient.exe" "$(winpath "$demo/demo.avi")" --wait-event "$ready" \
-  --frames "$sheet_frames" --bmp "$(winpath "$demo/frames")" --verify </dev/null |
+  --frames "$sheet_frames" --bmp "$(winpath "$demo/frames")" \
+  --sheet "$(winpath "$demo/contact_sheet.bmp")" --verify </dev/null |
   tr -d '\r' | sed 's/^/   /' || status=1
 echo "   -- every frame once, for speed:"
 wine_run "$bin/zvclient.exe" "$(winpath "$demo/demo.avi")" --frames all --verify \
@@ -123,11 +124,9 @@ fi
 [ "$host_status" -eq 0 ] || { echo "   the host exited with status $host_status" >&2; status=1; }
 
 echo "== 7. the pictures"
-if command -v ffmpeg >/dev/null; then
-  ffmpeg -loglevel error -y -pattern_type glob -i "$demo/frames/frame_*.bmp" \
-    -vf "scale=320:-1,tile=4x2:padding=4:margin=4" -frames:v 1 "$demo/contact_sheet.png"
-  echo "   contact sheet of 8 decoded frames: $demo/contact_sheet.png"
-fi
+# zvclient drew it with the system's own calls, each frame under its number.
+[ -s "$demo/contact_sheet.bmp" ] &&
+  echo "   contact sheet of 8 decoded frames: $demo/contact_sheet.bmp"
 echo "   decoded frames as BMP files:       $demo/frames/"
 echo "   reference AVI (tokens and audio):  $demo/demo.avi ($(stat -c %s "$demo/demo.avi") bytes)"
 fps=$(sed -n 's/.*: \([0-9.]*\) frames per second.*/\1/p' "$demo/speed.log")

@@ -2,11 +2,14 @@
 # Builds the release from scratch and packs it:
 #   dist/zelvanoor-<version>.zip          the archive a user downloads
 #   dist/zelvanoor-<version>.zip.sha256   its checksum (sha256sum -c reads it)
+#   dist/zelvanoor-<version>-setup.exe    the setup program, built by NSIS from
+#                                         the archive's files (release/setup)
+#   dist/zelvanoor-<version>-setup.exe.sha256
 # Both architectures are configured afresh in build/release (ZV_RELEASE_BUILD
 # moves it) without the test programs, packed by release/pack.py as
 # release/manifest.py lists the files, and the archive is checked as the
-# package test checks it (tests/release/archive_check.py). The version is the
-# one of CMake's project() line.
+# package test checks it (tests/release/archive_check.py, setup_check.py). The
+# version is the one of CMake's project() line.
 #
 #   scripts/package.sh
 #   scripts/package.sh --test   also unpack it and follow its guide under Wine
@@ -48,12 +51,18 @@ python3 "$root/release/pack.py" --source "$root" --win32-bin "$build/win32/bin" 
   --win64-bin "$build/win64/bin" --version "$version" --out "$dist"
 python3 "$root/tests/release/archive_check.py" "$dist/zelvanoor-$version.zip" \
   --version "$version" --source "$root"
+echo "== building the setup program"
+setup=$dist/zelvanoor-$version-setup.exe
+rm -f "$setup" "$setup.sha256"
+python3 "$root/release/setup/build_setup.py" --zip "$dist/zelvanoor-$version.zip" \
+  --version "$version" --out "$dist" --work "$build/setup"
+python3 "$root/tests/release/setup_check.py" "$setup" --version "$version" --source "$root"
 
 if [ "${1:-}" = "--test" ]; then
   echo "== unpacking it and following its guide (the release build's zvhost is the host)"
   bash "$root/tests/release/package_test.sh" --source "$root" --win64-bin "$build/win64/bin" \
     --zvhost "$build/win64/bin/zvhost.exe" --version "$version" --work "$build/package_test" \
-    --zip "$dist/zelvanoor-$version.zip"
+    --zip "$dist/zelvanoor-$version.zip" --setup "$setup"
 fi
-echo "== $dist/zelvanoor-$version.zip"
-cat "$dist/zelvanoor-$version.zip.sha256"
+echo "== $dist/zelvanoor-$version.zip, $setup"
+cat "$dist/zelvanoor-$version.zip.sha256" "$setup.sha256"

@@ -8,8 +8,14 @@
 #   scripts/test.sh            everything
 #   scripts/test.sh ARGS...    the 64-bit suite only, ARGS passed to ctest
 #   ZV_GUEST=0 scripts/test.sh the 64-bit suite only
+#   scripts/test.sh --mutants  the mutation run of the exchange's role files
+#                              (scripts/mutants.sh; further arguments to it)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if [ "${1:-}" = "--mutants" ]; then
+  shift
+  exec "$root/scripts/mutants.sh" "$@"
+fi
 # shellcheck source=lib.sh
 . "$root/scripts/lib.sh"
 if [ "${1:-}" != "--inside-display" ]; then

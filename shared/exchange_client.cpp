@@ -32,11 +32,9 @@ void Deliver(const FrameSink &sink, const uint8_t *image, int32_t bytes) {
   kernel::EndSlotRead(image, uint32_t(bytes));
 }
 
-// A client that knows or is bound to a project asks only runs of it; one that
-// knows the run that wrote its file asks that run alone.
+// A client that knows or is bound to a project asks only runs of it.
 bool SameProject(const RunShape &a, const RunShape &b) {
-  return a.frameCount == b.frameCount && a.rate == b.rate && a.scale == b.scale &&
-         a.identity == b.identity;
+  return a.frameCount == b.frameCount && a.rate == b.rate && a.scale == b.scale;
 }
 
 // After a frame was delivered: a client of unstated project is bound to the
@@ -314,12 +312,9 @@ bool RunServesStream(const StampedRun &run, const RunShape &stream, const RunSha
   }
   if (run.shape.width != stream.width || run.shape.height != stream.height) return false;
   if (stream.identity.stated()) return stream.identity == run.shape.identity;
-  const RunShape &project = stream.frameCount ? stream : bound;
-  if (!project.frameCount) return true;
   // A file of an earlier build is compared by its project alone.
-  RunShape anonymous = run.shape;
-  anonymous.identity = project.identity;
-  return SameProject(project, anonymous);
+  const RunShape &project = stream.frameCount ? stream : bound;
+  return !project.frameCount || SameProject(project, run.shape);
 }
 
 StreamServed CheckStreamServed(const ExchangeClient &client, const RunShape &stream,
@@ -333,8 +328,14 @@ StreamServed CheckStreamServed(const ExchangeClient &client, const RunShape &str
     if (stamp == kNotServing) return StreamServed::kNoRun;
     if (!ReadRunUnderStamp(guard, stamp, &run)) continue;
     if (served) *served = run;
-    return RunServesStream(run, stream, client.boundProject) ? StreamServed::kServed
-                                                             : StreamServed::kOtherRun;
+    if (RunServesStream(run, stream, client.boundProject)) return StreamServed::kServed;
+    // Only the run differs: the user opened the file of an earlier output.
+    RunShape unnamed = stream;
+    unnamed.identity = RunIdentity();
+    return stream.identity.stated() && stream.frameCount &&
+                   RunServesStream(run, unnamed, client.boundProject)
+               ? StreamServed::kOtherRunOfTheStream
+               : StreamServed::kOtherRun;
   }
   return StreamServed::kNoRun;
 }

@@ -110,7 +110,10 @@ enum class StreamServed {
   kServed,
   kNoRun,      // no exchange objects, or no run serving through them
   kUnguarded,  // a run of the plain handshake serves: what it serves cannot be known
-  kOtherRun,   // the serving run serves another stream: another shape, project or run
+  kOtherRun,   // the serving run serves another stream: another shape or project
+  // The serving run has the stream's shape, length and rate, and is another
+  // run than the one that wrote the file (an earlier output of the project).
+  kOtherRunOfTheStream,
 };
 
 // What the run that serves now serves, asked before any frame (the pipe and

@@ -18,6 +18,20 @@ bool NumberedPending(const ExchangeGuard *guard) {
   return guard && kernel::Load(&guard->requestSerial) != kernel::Load(&guard->replySerial);
 }
 
+// A numbered request that may be answered before its signal comes: one whose
+// client wrote all it writes before it numbered the request, as clients of
+// this build (their reply event's number, or their spare slot's) and of 1.1
+// (their spare slot's) do. A client of 1.0 writes its token into slot 0 after
+// the number, so its request is answered only once its command says so: an
+// answer before that would be overwritten under its reader.
+bool AnswerableUnsignalled(const ExchangeGuard *guard) {
+  if (!guard) return false;
+  const int32_t serial = kernel::Load(&guard->requestSerial);
+  if (serial == kernel::Load(&guard->replySerial)) return false;
+  return kernel::Load(&guard->replyEventSerial) == serial ||
+         kernel::Load(&guard->clientSerial) == serial;
+}
+
 uint32_t TurnLeft(uint32_t turnStart) {
   return MillisecondsLeft(kernel::Ticks(), turnStart, kServerPollMs);
 }
@@ -92,11 +106,13 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   const bool knowsSpare = spare.offset && kernel::Load(&guard->clientSerial) == serial;
   const bool fromSpare = knowsSpare && offered && LendSpareFor(guard, &spare, frame);
   const void *image = fromSpare ? nullptr : offered ? fetchVideo(frame) : nullptr;
-  // While the host rendered, its client gave up (a newer request replaced it,
-  // or it withdrew it), or it died and a plain client now holds the mutex
-  // and has written its token: this reply would be taken for that one's.
-  if (kernel::Load(&guard->requestSerial) != serial ||
-      kernel::Load(RequestWord(server.view)) != word) {
+  // While the host rendered, its client died and a plain client now holds
+  // the mutex and has written its token: this reply would be taken for that
+  // one's by a client that waits on the finish event. A request that its
+  // client withdrew, or that a newer one replaced, needs no look here: the
+  // settle below is a compare-and-swap from the number it followed, which
+  // fails once the client withdrew, and a dead client reads nothing.
+  if (kernel::Load(RequestWord(server.view)) != word) {
     if (fromSpare) ReturnUnreadSpare(&spare);
     return;
   }
@@ -157,12 +173,19 @@ Wake ClassifyWake(const ExchangeServer &server, int seen) {
   const ExchangeGuard *guard = server.guard;
   if (!guard) return Wake::kPlain;
   const int32_t word = kernel::Load(RequestWord(server.view));
+  // A client of 1.0 writes its token into slot 0 after its number, then
+  // signals: its command and its token stand for its numbered request. (A
+  // plain client whose token is the same frame gets the same image.)
+  if (seen == kSeenCommand && NumberedPending(guard) && !AnswerableUnsignalled(guard) &&
+      word == kernel::Load(&guard->requestToken))
+    return Wake::kNumbered;
   // A plain client resets the finish event before it signals, and holds the
   // exchange mutex: a numbered request pending beside its token is one whose
   // client died or gave up before it came.
   if (seen == kSeenCommand && PlainTokenIn(server, word) && !kernel::IsSet(server.finishEvent))
     return Wake::kPlain;
-  if (NumberedPending(guard)) return Wake::kNumbered;
+  if (NumberedPending(guard) && (seen == kSeenCommand || AnswerableUnsignalled(guard)))
+    return Wake::kNumbered;
   if (word == kSpareReleasedToken && server.spare.offset) return Wake::kRelease;
   // A command left by a request served before it was signalled.
   return Wake::kNothing;
@@ -195,7 +218,7 @@ void RenderAhead(ExchangeServer &server, FetchVideoCallback fetchVideo, uint32_t
     }
     // Its signal may have been reset with a release's: it is served without
     // a wait.
-    if (NumberedPending(guard)) {
+    if (AnswerableUnsignalled(guard)) {
       server.seen = kSeenRequest;
       return;
     }
@@ -244,7 +267,7 @@ void ServeFrameRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
     int seen = server.seen;
     server.seen = kSeenNothing;
     // A numbered request whose signal a reset erased is served all the same.
-    if (seen == kSeenNothing && NumberedPending(guard)) seen = kSeenPolled;
+    if (seen == kSeenNothing && AnswerableUnsignalled(guard)) seen = kSeenPolled;
     if (seen == kSeenNothing) {
       // The frame an in-order reader asks for next is rendered while no
       // request waits; one that comes meanwhile waits for that render at most.

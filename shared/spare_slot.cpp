@@ -26,9 +26,10 @@ void NoteSpareReleases(const ExchangeGuard *guard, SpareSlot *spare, int32_t fra
   if (releases == spare->releasesSeen) return;
   spare->releasesSeen = releases;
   if (spare->use == SpareSlot::kFree) return;
-  // Every release follows one take, and a frame is published only into a
-  // free slot: a ready frame still published was not the one released.
-  if (spare->use == SpareSlot::kReady && kernel::Load(&guard->spareFrame) == spare->frame) return;
+  // Every release follows one take of the frame counted here, ready or
+  // taken: a reader holds the exchange mutex from its take to its release,
+  // and the releases are noted just before a frame is published, so no
+  // release of an earlier frame is noted after a publish.
   spare->use = SpareSlot::kFree;
   PlanAfter(spare, spare->frame, frameCount);
 }

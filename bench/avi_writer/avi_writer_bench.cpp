@@ -55,7 +55,7 @@ void *__cdecl FetchVideo(int32_t) {
 }
 
 // The failure box would wait for a user; here it is a line.
-void PrintWarning(const char *) {
+void PrintWarning(const Warning &) {
   std::printf("the writer reported a failure (its box)\n");
 }
 

@@ -29,11 +29,11 @@ bool SharingConflict(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-HANDLE OpenForMending(const char *path) {
+HANDLE OpenForMending(const wchar_t *path) {
   const DWORD start = GetTickCount();
   for (;;) {
     const HANDLE file =
-        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE || !SharingConflict(GetLastError())) return file;
     if (GetTickCount() - start >= kOpenPatienceMs) return INVALID_HANDLE_VALUE;
@@ -52,7 +52,7 @@ bool WriteWordAt(HANDLE file, int64_t offset, uint32_t value) {
 
 }  // namespace
 
-bool MendAudioLength(const char *path, uint32_t frames) {
+bool MendAudioLength(const wchar_t *path, uint32_t frames) {
   const HANDLE file = OpenForMending(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   uint8_t head[kHeadBytes];

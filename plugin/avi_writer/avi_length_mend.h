@@ -10,5 +10,6 @@
 // it is. False when the file cannot be opened, read or written, or holds no
 // such header within its first bytes; the file is then left unchanged. Other
 // programs may read the file meanwhile; one that holds it without sharing
-// writing is waited for a short while (about two seconds).
-bool MendAudioLength(const char *path, uint32_t frames);
+// writing is waited for a short while (about two seconds). On false the
+// thread's last error tells why.
+bool MendAudioLength(const wchar_t *path, uint32_t frames);

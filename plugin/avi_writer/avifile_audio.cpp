@@ -15,24 +15,27 @@ const unsigned char silence[kSilenceBytes] = {};
 // Writes at the end of the audio written so far. Into an empty stream that
 // is position 0 itself: the refused call has already moved the stream's
 // start to where it wanted to write, and an append would go there.
-bool Append(PAVISTREAM stream, LONG frames, const void *pcm, LONG bytes, int64_t *framesWritten) {
+HRESULT Append(PAVISTREAM stream, LONG frames, const void *pcm, LONG bytes,
+               int64_t *framesWritten) {
   const LONG at = *framesWritten == 0 ? 0 : kAppend;
-  if (aviFileCalls.write(stream, at, frames, const_cast<void *>(pcm), bytes, AVIIF_KEYFRAME,
-                         nullptr, nullptr) != 0)
-    return false;
+  const HRESULT result = aviFileCalls.write(stream, at, frames, const_cast<void *>(pcm), bytes,
+                                            AVIIF_KEYFRAME, nullptr, nullptr);
+  if (result != 0) return result;
   *framesWritten += frames;
-  return true;
+  return S_OK;
 }
 
-bool AppendSilence(PAVISTREAM stream, int64_t frames, uint32_t blockSize, int64_t *framesWritten) {
-  if (blockSize > uint32_t(kSilenceBytes)) return false;
+HRESULT AppendSilence(PAVISTREAM stream, int64_t frames, uint32_t blockSize,
+                      int64_t *framesWritten) {
+  if (blockSize > uint32_t(kSilenceBytes)) return AVIERR_BADPARAM;
   const int64_t piece = blockSize == 0 ? frames : kSilenceBytes / blockSize;
   while (frames > 0) {
     const int64_t n = frames < piece ? frames : piece;
-    if (!Append(stream, LONG(n), silence, LONG(n * blockSize), framesWritten)) return false;
+    const HRESULT result = Append(stream, LONG(n), silence, LONG(n * blockSize), framesWritten);
+    if (result != 0) return result;
     frames -= n;
   }
-  return true;
+  return S_OK;
 }
 
 }  // namespace
@@ -51,17 +54,17 @@ int64_t AudioSliceFileCost(int32_t start, int32_t bytes, uint32_t blockSize,
   return cost;
 }
 
-bool WriteAudioSlice(PAVISTREAM stream, int32_t start, int32_t frames, void *pcm, int32_t bytes,
-                     uint32_t blockSize, int64_t *framesWritten, bool *countsChunks) {
+HRESULT WriteAudioSlice(PAVISTREAM stream, int32_t start, int32_t frames, void *pcm, int32_t bytes,
+                        uint32_t blockSize, int64_t *framesWritten, bool *countsChunks) {
   const HRESULT result =
       aviFileCalls.write(stream, start, frames, pcm, bytes, AVIIF_KEYFRAME, nullptr, nullptr);
   if (result == AVIERR_UNSUPPORTED && start >= *framesWritten) {
     *countsChunks = true;
-    return AppendSilence(stream, start - *framesWritten, blockSize, framesWritten) &&
-           Append(stream, frames, pcm, bytes, framesWritten);
+    const HRESULT gap = AppendSilence(stream, start - *framesWritten, blockSize, framesWritten);
+    return gap != 0 ? gap : Append(stream, frames, pcm, bytes, framesWritten);
   }
-  if (result != 0) return false;
+  if (result != 0) return result;
   const int64_t end = int64_t(start) + frames;
   if (end > *framesWritten) *framesWritten = end;
-  return true;
+  return S_OK;
 }

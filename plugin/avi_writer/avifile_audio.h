@@ -12,8 +12,8 @@ int64_t AudioSliceFileCost(int32_t start, int32_t bytes, uint32_t blockSize, int
 
 // Writes `frames` sample frames (`bytes` bytes at `pcm`) to the audio stream at
 // sample frame `start`, as a key frame. `framesWritten` is the end of the
-// audio written so far and is moved past the slice. Returns false when the
-// slice could not be written.
+// audio written so far and is moved past the slice. Returns S_OK, or the
+// result of the write that failed.
 //
 // Some AVIFile implementations (Wine's) count an audio stream's length in
 // chunks rather than sample frames and refuse a write at any explicit start
@@ -24,5 +24,5 @@ int64_t AudioSliceFileCost(int32_t start, int32_t bytes, uint32_t blockSize, int
 // platform also stores the stream's length in chunks, so `countsChunks` is
 // then set for the caller to mend the length once the file is closed. Any
 // other refusal is a failure.
-bool WriteAudioSlice(PAVISTREAM stream, int32_t start, int32_t frames, void *pcm, int32_t bytes,
-                     uint32_t blockSize, int64_t *framesWritten, bool *countsChunks);
+HRESULT WriteAudioSlice(PAVISTREAM stream, int32_t start, int32_t frames, void *pcm, int32_t bytes,
+                        uint32_t blockSize, int64_t *framesWritten, bool *countsChunks);

@@ -2,11 +2,12 @@
 
 #include "avi_length_mend.h"
 #include "messages.h"
+#include "write_probe.h"
 
 AviFileCalls PlatformAviFileCalls() {
   AviFileCalls calls;
   calls.fileInit = AVIFileInit;
-  calls.fileOpen = AVIFileOpenA;
+  calls.fileOpen = AVIFileOpenW;
   calls.createStream = AVIFileCreateStreamA;
   calls.setFormat = AVIStreamSetFormat;
   calls.write = AVIStreamWrite;
@@ -14,6 +15,7 @@ AviFileCalls PlatformAviFileCalls() {
   calls.fileRelease = AVIFileRelease;
   calls.fileExit = AVIFileExit;
   calls.mendAudioLength = MendAudioLength;
+  calls.whyNotWritable = WhyNotWritable;
   calls.showWarning = ShowWarning;
   return calls;
 }

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 
+#include "warning.h"
+
 struct AviFileCalls {
   void(WINAPI *fileInit)(void);
-  HRESULT(WINAPI *fileOpen)(PAVIFILE *file, LPCSTR path, UINT mode, LPCLSID handler);
+  HRESULT(WINAPI *fileOpen)(PAVIFILE *file, LPCWSTR path, UINT mode, LPCLSID handler);
   HRESULT(WINAPI *createStream)(PAVIFILE file, PAVISTREAM *stream, AVISTREAMINFOA *info);
   HRESULT(WINAPI *setFormat)(PAVISTREAM stream, LONG position, LPVOID format, LONG formatBytes);
   HRESULT(WINAPI *write)
@@ -21,9 +23,11 @@ struct AviFileCalls {
   void(WINAPI *fileExit)(void);
   // The repair of the audio length in the closed file (avi_length_mend.h),
   // made only after the platform counted audio in chunks.
-  bool (*mendAudioLength)(const char *path, uint32_t frames);
+  bool (*mendAudioLength)(const wchar_t *path, uint32_t frames);
+  // Why the file could not be opened (write_probe.h), asked once it is closed.
+  DWORD (*whyNotWritable)(const wchar_t *path);
   // The failure box, so that its place among the calls above can be seen too.
-  void (*showWarning)(const char *text);
+  void (*showWarning)(const Warning &warning);
 };
 
 // The table the writer calls through.

@@ -1,6 +1,7 @@
 #include "reference_avi_writer.h"
 
 #include <cstring>
+#include <string>
 
 #include "audio_rules.h"
 #include "avi_file_plan.h"
@@ -17,6 +18,9 @@ namespace {
 struct AviWriting {
   const OutputInfo *info = nullptr;
   RunIdentity identity;
+  // The host's path in its code page, converted the one time: the file is
+  // opened and named in the box by this.
+  std::wstring path;
   PAVIFILE file = nullptr;
   PAVISTREAM videoStream = nullptr;
   PAVISTREAM audioStream = nullptr;
@@ -32,9 +36,13 @@ struct AviWriting {
   // The platform counts audio in chunks and stores a wrong audio length, which
   // is mended in the closed file.
   bool audioLengthToMend = false;
+  // Why the writing failed, for the box.
+  AviReason reason = AviReason::kSystem;
+  HRESULT result = S_OK;
+  DWORD systemError = 0;
 };
 
-// AVIFileOpenA's mode: create the file, or empty an existing one.
+// AVIFileOpenW's mode: create the file, or empty an existing one.
 constexpr UINT kCreateMode = OF_WRITE | OF_CREATE;
 
 void Release(AviWriting *w) {
@@ -53,28 +61,66 @@ void Release(AviWriting *w) {
 bool CloseAndMend(AviWriting *w) {
   Release(w);
   if (!w->audioLengthToMend) return true;
-  return aviFileCalls.mendAudioLength(w->info->outputPath, uint32_t(w->audioFramesWritten));
+  if (aviFileCalls.mendAudioLength(w->path.c_str(), uint32_t(w->audioFramesWritten))) return true;
+  w->result = S_OK;
+  w->systemError = GetLastError();
+  return false;
+}
+
+// Notes why a platform call failed, read at once before anything else can
+// overwrite the thread's error; false when it failed.
+bool Succeeded(AviWriting *w, HRESULT result) {
+  if (result == 0) return true;
+  w->systemError = GetLastError();
+  w->result = result;
+  return false;
+}
+
+bool FailedBecause(AviWriting *w, AviReason reason) {
+  w->reason = reason;
+  return false;
 }
 
 // Counts `bytes` more into the file; false when it would outgrow an AVI file.
 bool Reserve(AviWriting *w, int64_t bytes) {
-  if (w->fileBytes + bytes > kAviFileLimit) return false;
+  if (w->fileBytes + bytes > kAviFileLimit) return FailedBecause(w, AviReason::kTooLarge);
   w->fileBytes += bytes;
   return true;
+}
+
+void ShowFailure(const AviWriting &w) {
+  Warning warning;
+  warning.cause = Cause::kAviFailed;
+  warning.file = w.path;
+  warning.aviReason = w.reason;
+  warning.result = w.result;
+  warning.systemError = w.systemError;
+  aviFileCalls.showWarning(warning);
 }
 
 // The file is closed before the user reads the message. It stays on disk, so
 // its audio length is mended as far as it goes; the run has failed anyway.
 int32_t Fail(AviWriting *w) {
+  const AviWriting why = *w;
   CloseAndMend(w);
-  aviFileCalls.showWarning(kMessageAviFailed);
+  ShowFailure(why);
+  return 0;
+}
+
+// The file is not open, and AVIFile's answer seldom says why: the system's
+// own open of the path does, once AVIFile has let go of everything.
+int32_t FailToOpen(AviWriting *w) {
+  Release(w);
+  w->systemError = aviFileCalls.whyNotWritable(w->path.c_str());
+  ShowFailure(*w);
   return 0;
 }
 
 bool CreateVideoStream(AviWriting *w) {
   const OutputInfo *info = w->info;
   w->videoInfo = VideoStreamInfo(info->width, info->height, info->rate, info->scale);
-  if (aviFileCalls.createStream(w->file, &w->videoStream, &w->videoInfo) != 0) return false;
+  if (!Succeeded(w, aviFileCalls.createStream(w->file, &w->videoStream, &w->videoInfo)))
+    return false;
   IdentifiedVideoFormat format = VideoFormatOfRun(info->width, info->height, w->identity);
   aviFileCalls.setFormat(w->videoStream, 0, &format, LONG(format.header.biSize));
   return true;
@@ -83,9 +129,11 @@ bool CreateVideoStream(AviWriting *w) {
 bool CreateAudioStream(AviWriting *w) {
   const OutputInfo *info = w->info;
   // A rate that wraps would describe a different stream than the one written.
-  if (!AudioRateFits(info->audioBlockSize, info->audioSampleRate)) return false;
+  if (!AudioRateFits(info->audioBlockSize, info->audioSampleRate))
+    return FailedBecause(w, AviReason::kTooLarge);
   w->audioInfo = AudioStreamInfo(info->audioBlockSize, info->audioSampleRate);
-  if (aviFileCalls.createStream(w->file, &w->audioStream, &w->audioInfo) != 0) return false;
+  if (!Succeeded(w, aviFileCalls.createStream(w->file, &w->audioStream, &w->audioInfo)))
+    return false;
   WAVEFORMATEX format =
       AudioFormat(info->audioChannels, info->audioBlockSize, info->audioSampleRate);
   aviFileCalls.setFormat(w->audioStream, 0, &format, sizeof format);
@@ -94,8 +142,9 @@ bool CreateAudioStream(AviWriting *w) {
 
 bool WriteVideoChunk(AviWriting *w) {
   if (!Reserve(w, AviChunkCost(sizeof w->videoChunkCount))) return false;
-  if (aviFileCalls.write(w->videoStream, w->videoChunkCount, 1, &w->videoChunkCount,
-                         sizeof w->videoChunkCount, AVIIF_KEYFRAME, nullptr, nullptr) != 0)
+  if (!Succeeded(w,
+                 aviFileCalls.write(w->videoStream, w->videoChunkCount, 1, &w->videoChunkCount,
+                                    sizeof w->videoChunkCount, AVIIF_KEYFRAME, nullptr, nullptr)))
     return false;
   ++w->videoChunkCount;
   return true;
@@ -112,11 +161,13 @@ bool WriteAudioOfFrame(AviWriting *w, int32_t frame) {
   // A null buffer or a byte count that wraps would write something other
   // than what the host delivered.
   const int32_t bytes = AudioByteCount(delivered, info->audioBlockSize);
-  if (pcm == nullptr || bytes < 0) return false;
+  if (pcm == nullptr) return FailedBecause(w, AviReason::kNoAudioData);
+  if (bytes < 0) return FailedBecause(w, AviReason::kTooLarge);
   if (!Reserve(w, AudioSliceFileCost(first, bytes, info->audioBlockSize, w->audioFramesWritten)))
     return false;
-  return WriteAudioSlice(w->audioStream, first, delivered, pcm, bytes, info->audioBlockSize,
-                         &w->audioFramesWritten, &w->audioLengthToMend);
+  return Succeeded(
+      w, WriteAudioSlice(w->audioStream, first, delivered, pcm, bytes, info->audioBlockSize,
+                         &w->audioFramesWritten, &w->audioLengthToMend));
 }
 
 }  // namespace
@@ -127,16 +178,19 @@ int32_t WriteReferenceAvi(const OutputInfo *info, const RunIdentity &identity) {
 
   // A project too large for the file fails before the file is touched, not
   // after minutes of writing, and an earlier file of that name stays as it was.
-  if (!ReferenceAviFits(*info)) {
-    aviFileCalls.showWarning(kMessageAviFailed);
-    return 0;
-  }
   AviWriting writing;
   writing.info = info;
   writing.identity = identity;
+  writing.path = FromAnsiCodePage(info->outputPath);
+  if (!ReferenceAviFits(*info)) {
+    writing.reason = AviReason::kTooLarge;
+    ShowFailure(writing);
+    return 0;
+  }
   aviFileCalls.fileInit();
-  if (aviFileCalls.fileOpen(&writing.file, info->outputPath, kCreateMode, nullptr) != 0)
-    return Fail(&writing);
+  if (!Succeeded(&writing,
+                 aviFileCalls.fileOpen(&writing.file, writing.path.c_str(), kCreateMode, nullptr)))
+    return FailToOpen(&writing);
   if (hasVideo && !CreateVideoStream(&writing)) return Fail(&writing);
   if (hasAudio && !CreateAudioStream(&writing)) return Fail(&writing);
 
@@ -152,7 +206,7 @@ int32_t WriteReferenceAvi(const OutputInfo *info, const RunIdentity &identity) {
   }
   // A file whose audio length stays wrong is no complete reference AVI.
   if (!CloseAndMend(&writing)) {
-    aviFileCalls.showWarning(kMessageAviFailed);
+    ShowFailure(writing);
     return 0;
   }
   return 1;

@@ -1,32 +1,40 @@
 #pragma once
-// What the user sees when an output run fails: warning boxes with the product
-// name as caption and Japanese texts in code page 932.
+// What the user sees when an output run fails: Unicode warning boxes with the
+// product name as caption, in the user's interface language.
+#include <windows.h>
+
+#include <string>
+
 #include "exchange_objects.h"
+#include "warning.h"
 
-// The name the host lists the plug-in under and the boxes' caption: the
-// product word that names the exchange's objects.
+// The name the host lists the plug-in under: the product word that names the
+// exchange's objects. The boxes carry it as their caption.
 constexpr const char *kDisplayName = kProductWord;
+constexpr wchar_t kBoxCaption[] = L"Zelvanoor";
 
-// "Codecのインストールに失敗しました。"
-constexpr char kMessageCodecInstallFailed[] =
-    "Codec\x82\xCC\x83"
-    "C\x83\x93\x83X\x83g\x81[\x83\x8B\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B";
-// "FileMappingObjectの作成に失敗しました。"
-constexpr char kMessageMappingFailed[] =
-    "FileMappingObject\x82\xCC\x8D\xEC\x90\xAC\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD"
-    "\x81"
-    "B";
-// "同期Objectの作成に失敗しました。"
-constexpr char kMessageSyncObjectFailed[] =
-    "\x93\xAF\x8A\xFAObject\x82\xCC\x8D\xEC\x90\xAC\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5"
-    "\x82\xBD\x81"
-    "B";
-// "AVIファイルの作成に失敗しました。"
-constexpr char kMessageAviFailed[] =
-    "AVI\x83t\x83@\x83"
-    "C\x83\x8B\x82\xCC\x8D\xEC\x90\xAC\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
-    "B";
+// The platform calls behind the boxes. The plug-in uses the platform's own; a
+// test puts in another interface language to see a real box in it.
+struct WarningCalls {
+  LANGID(WINAPI *uiLanguage)();
+  int(WINAPI *messageBox)(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
+};
+
+extern WarningCalls warningCalls;
+
+WarningCalls PlatformWarningCalls();
+
+// The text of `warning` as this user reads it: in the interface's language,
+// with the system's own words for its error codes.
+std::wstring UserWarningText(const Warning &warning);
 
 // A modal warning box with no owner window; its result is of no interest.
-void ShowWarning(const char *text);
+void ShowWarning(const Warning &warning);
+
+// The system's words for a failed call's result, or, where it has none, for
+// the error the call left; empty when it has words for neither.
+std::wstring SystemReason(HRESULT result, DWORD systemError);
+
+// A path or name in the ANSI code page (as the host and the module's own
+// file name give them) in UTF-16, converted the one time.
+std::wstring FromAnsiCodePage(const char *text);

@@ -10,6 +10,8 @@
 //   exchange_checker --jumps N             jumps of the clock a schedule may make
 //   exchange_checker --keep-going 1        go on after a violation and list
 //                                          each kind once, with its first schedule
+//   exchange_checker --stop-at-first 1     end the whole run at the first
+//                                          violation (the mutation run)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,7 @@ struct Options {
   int random = -1;
   int jumps = -1;
   bool keepGoing = false;
+  bool stopAtFirst = false;
 };
 
 // A violation's kind: its text without the names of frames and clients.
@@ -136,6 +139,8 @@ int main(int argc, char **argv) {
       options.jumps = std::atoi(argv[i + 1]);
     else if (flag == "--keep-going")
       options.keepGoing = std::atoi(argv[i + 1]) != 0;
+    else if (flag == "--stop-at-first")
+      options.stopAtFirst = std::atoi(argv[i + 1]) != 0;
     else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
@@ -153,6 +158,7 @@ int main(int argc, char **argv) {
       continue;
     }
     held = Explore(scenario, options) && held;
+    if (!held && options.stopAtFirst) break;
   }
   if (!found) {
     std::fprintf(stderr, "no scenario \"%s\"\n", options.scenario.c_str());

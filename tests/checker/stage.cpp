@@ -72,6 +72,10 @@ struct Stage {
   // been seen yet (-1: none).
   int32_t latePlainFrame = -1;
   bool stalls = false;  // a host or a reader takes longer than some client's cap
+  // Every host of this build renders at once, nobody dies and the clock
+  // never jumps: no request waits for the clock, and a wait that times out
+  // means a lost signal.
+  bool prompt = false;
 
   explicit Stage(const Scenario &s) : scenario(s) {}
 
@@ -140,14 +144,14 @@ void RunEnds(Stage &stage, const TestProject &project) {
   stage.world.Note("run of project " + std::to_string(project.id) + " ends");
 }
 
-// Rendering ahead goes on working: once every client is through, a frame a
-// reader took from the spare slot has been let go, unless its reader died.
-void CheckSpareLetGo(Stage &stage, ExchangeServer &server) {
-  if (!server.guard || !stage.ClientsDone() || stage.AnyClientDied()) return;
-  NoteSpareReleases(server.guard, &server.spare, server.shape.frameCount);
-  if (server.spare.use == SpareSlot::kTaken)
-    stage.world.Fail("the spare slot holding frame " + std::to_string(server.spare.frame) +
-                     " was never let go: the run renders ahead no more");
+// Once every client is through, a spare slot that the server still counts as
+// a reader's, with no release to come, is lost to rendering ahead for the
+// rest of the run: only a reader that died may keep it.
+std::string SpareHeldForNobody(const Stage &stage, const SpareSlot &spare) {
+  if (spare.use != SpareSlot::kTaken || stage.AnyClientDied()) return "";
+  if (Peek(stage.guard.spareReleases) != spare.releasesSeen) return "";
+  return "the spare slot of frame " + std::to_string(spare.frame) +
+         " is held for no reader: the run renders ahead no more";
 }
 
 void ServeRunsOfThisBuild(Stage &stage, const HostPlan &plan, HostContext &context) {
@@ -174,10 +178,13 @@ void ServeRunsOfThisBuild(Stage &stage, const HostPlan &plan, HostContext &conte
     StartServing(server, kernel::CurrentProcess());
     RunBegins(stage, project);
     const int startDeliveries = stage.deliveries;
-    const bool last = run + 1 == plan.runs.size();
+    const bool last = run + 1 == plan.runs.size() && !plan.staysAfterLastRun;
     while (RunGoesOn(stage, last, startDeliveries, plan)) ServeFrameRequest(server, &FetchForHost);
     RunEnds(stage, project);
-    if (last) CheckSpareLetGo(stage, server);
+    if (stage.ClientsDone()) {
+      const std::string held = SpareHeldForNobody(stage, server.spare);
+      if (!held.empty()) stage.world.Fail(held);
+    }
     StopServing(server);
   }
 }
@@ -207,7 +214,7 @@ void ServeRunsOfRelease(Stage &stage, const HostPlan &plan, HostContext &context
     host->Start(project.width, project.height, project.frameCount);
     RunBegins(stage, project);
     const int startDeliveries = stage.deliveries;
-    const bool last = run + 1 == plan.runs.size();
+    const bool last = run + 1 == plan.runs.size() && !plan.staysAfterLastRun;
     while (RunGoesOn(stage, last, startDeliveries, plan)) host->Serve(&FetchForHost);
     RunEnds(stage, project);
     host->Stop();
@@ -226,6 +233,8 @@ void ServeRuns(Stage &stage, int index) {
     ServeRunsOfRelease(stage, plan, context);
   else
     ServeRunsOfThisBuild(stage, plan, context);
+  if (plan.staysAfterLastRun)
+    while (!stage.ClientsDone()) stage.world.Sleep(kServerPollMs);
 }
 
 std::string ReplyName(FrameReply reply) {
@@ -380,8 +389,8 @@ void AskFrames(Stage &stage, int index) {
   client.viewBytes = stage.regionBytes;
   client.commandEvent = stage.command;
   client.finishEvent = stage.finish;
-  client.replyEvent = stage.reply;
-  client.requestEvent = stage.request;
+  client.replyEvent = plan.ownEvents ? stage.reply : nullptr;
+  client.requestEvent = plan.ownEvents ? stage.request : nullptr;
   client.mutex = stage.mutex;
   client.guardView = plan.build == Build::kPlain ? nullptr : &stage.guard;
   client.hostWaitCapMs = stage.CapOf(plan);
@@ -441,10 +450,14 @@ std::string Watch(Stage &stage) {
     // fault of the protocol: the bound counts the rest.
     const uint64_t waited =
         stage.world.now() - request.start - (stage.world.jumped() - request.jumpedAtStart);
+    if (stage.prompt && waited > 0)
+      return client.name + ", frame " + std::to_string(request.frame) + ": waited " +
+             std::to_string(waited) + " ms for a host that answers at once";
     // A stuck host or a stalled reader costs each client at most its cap,
     // for the request it makes and for one it waits behind.
-    const uint64_t bound =
-        stage.scenario.requestBoundMs + (stage.stalls ? 2 * uint64_t(stage.CapOf(client)) : 0);
+    // Its own time in its sink is its own.
+    const uint64_t bound = stage.scenario.requestBoundMs + client.readMs +
+                           (stage.stalls ? 2 * uint64_t(stage.CapOf(client)) : 0);
     if (waited > bound)
       return client.name + ", frame " + std::to_string(request.frame) + ": still waiting after " +
              std::to_string(waited) + " ms";
@@ -515,6 +528,11 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
   for (const ClientPlan &client : scenario.clients)
     if (client.readMs >= shortestCap) stage.stalls = true;
   stage.capTurn.assign(scenario.clients.size(), -1);
+  stage.prompt = scenario.kills == 0 && scenario.timeJumps == 0;
+  for (const HostPlan &host : scenario.hosts)
+    if (host.renderMs || host.build != Build::kThisBuild) stage.prompt = false;
+  for (const ClientPlan &client : scenario.clients)
+    if (client.build != Build::kThisBuild || client.readMs) stage.prompt = false;
   stage.regionWords.assign(size_t(largest + 3) / 4, 0);
   stage.region = reinterpret_cast<uint8_t *>(stage.regionWords.data());
   stage.regionBytes = uint64_t(largest);

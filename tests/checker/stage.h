@@ -34,6 +34,9 @@ struct HostPlan {
   bool idReusedAfterDeath = false;
   // The host that must have died before this one starts serving (-1: none).
   int after = -1;
+  // true: the last run ends like the others, and the host lives on serving
+  // none (an output run finished, the application still open).
+  bool staysAfterLastRun = false;
 };
 
 struct ClientPlan {
@@ -42,7 +45,11 @@ struct ClientPlan {
   bool statesProject = true;  // false: states only the shape, as the codec does
   Build build = Build::kThisBuild;
   bool killable = false;
-  uint32_t capMs = 0;   // how long it waits for a stuck host; 0: the scenario's
+  uint32_t capMs = 0;  // how long it waits for a stuck host; 0: the scenario's
+  // false: opened while a run of an earlier build served, which made no
+  // reply or request event: it asks through the command event and waits on
+  // the finish event, as clients of that build do.
+  bool ownEvents = true;
   uint32_t readMs = 0;  // how long the application stays inside its sink (this build)
   std::vector<int32_t> frames;
 };

@@ -132,16 +132,23 @@ TEST_F(EndToEnd, SeveralClientProcessesEachGetTheirOwnFrames) {
 }
 
 TEST_F(EndToEnd, ClientRefusesOptionsItCannotCarryOut) {
-  // Refused before the file is opened: no host is needed.
-  const char *refused[] = {"--format YVYU", "--format", "--format YV12 --bmp C:\\frames",
-                           "--format RGB32 --bmp C:\\frames"};
-  for (const char *options : refused) {
+  // Refused before the file is opened: no host is needed. The message names
+  // what is refused.
+  const struct {
+    const char *options;
+    const char *says;
+  } refused[] = {{"--format YVYU", "--format YVYU: not a format"},
+                 {"--format", "--format needs a value"},
+                 {"--format YV12 --bmp C:\\frames", "--bmp writes RGB24 frames only, not YV12"},
+                 {"--format RGB32 --bmp C:\\frames", "--bmp writes RGB24 frames only, not RGB32"}};
+  for (const auto &row : refused) {
     DWORD exitCode = 0;
     std::string output;
-    ASSERT_TRUE(RunProgram("\"" + ProgramFolder() + "\\zvclient.exe\" \"" + avi() + "\" " + options,
-                           60000, &exitCode, &output));
-    EXPECT_EQ(exitCode, 2u) << options << "\n" << output;
-    EXPECT_NE(output.find("usage: zvclient"), std::string::npos) << options << "\n" << output;
+    ASSERT_TRUE(
+        RunProgram("\"" + ProgramFolder() + "\\zvclient.exe\" \"" + avi() + "\" " + row.options,
+                   60000, &exitCode, &output));
+    EXPECT_EQ(exitCode, 2u) << row.options << "\n" << output;
+    EXPECT_NE(output.find(row.says), std::string::npos) << row.options << "\n" << output;
   }
 }
 

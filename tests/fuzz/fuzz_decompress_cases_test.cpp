@@ -16,6 +16,7 @@
 #include "frame_image.h"
 #include "fuzz_crash_report.h"
 #include "fuzz_fenced_buffer.h"
+#include "fuzz_output_formats.h"
 #include "fuzz_random.h"
 
 #if !GTEST_HAS_DEATH_TEST
@@ -40,7 +41,7 @@ struct DecompressCase {
   // Lengths stated in the formats' biSizeImage, and the buffers' true lengths;
   // 0 would state nothing, so the table states every length.
   uint32_t inputBytes;    // of the compressed input
-  uint32_t compression;   // of the output
+  uint32_t compression;   // of the output, at the bit count the table gives it
   int32_t width, height;  // of both formats
   uint32_t outputBytes;   // of the output buffer
   bool outputMayChange;   // false: nothing may reach the output buffer
@@ -48,6 +49,11 @@ struct DecompressCase {
 
 const int32_t kW = kRegionWidth, kH = kRegionHeight;
 const uint32_t kImage = uint32_t(FrameImageSize(kRegionWidth, kRegionHeight));
+const uint32_t kYuy2 = MakeFourCC('Y', 'U', 'Y', '2'), kYv12 = MakeFourCC('Y', 'V', '1', '2'),
+               kNv12 = MakeFourCC('N', 'V', '1', '2'), kI420 = MakeFourCC('I', '4', '2', '0'),
+               kYv24 = MakeFourCC('Y', 'V', '2', '4');
+// 4:2:0 at the region's size, as the colour library's table gives it.
+const uint32_t kImage420 = uint32_t(FormatImageBytes(Format(FormatId::kYv12), kW, kH));
 
 const DecompressCase kCases[] = {
     {"the whole frame (the control case)", kNone, 4, BI_RGB, kW, kH, kImage, true},
@@ -72,7 +78,21 @@ const DecompressCase kCases[] = {
     {"compressed input of 1 byte", kNone, 1, BI_RGB, kW, kH, kImage, false},
     {"record cut before its output format", kRecordCut, 4, BI_RGB, kW, kH, kImage, false},
     {"compressed input of 3 bytes passed through", kNone, 3, kFourCCZvnr, kW, kH, 16, true},
+    {"a whole frame in YV12", kNone, 4, kYv12, kW, kH, kImage420, true},
+    {"NV12 into a buffer one byte short", kNone, 4, kNv12, kW, kH, kImage420 - 1, false},
+    {"YUY2 at an odd width", kNone, 4, kYuy2, kW - 1, kH, 4096, false},
+    {"I420 at a negative height", kNone, 4, kI420, kW, -kH, kImage420, false},
+    {"YV24 larger than the serving run's frame", kNone, 4, kYv24, 40, 30, 3600, true},
 };
+
+// The bit count an output of this compression has in the colour library's
+// table (24 for RGB and for the tokens).
+uint16_t BitCountOf(uint32_t compression) {
+  if (compression == BI_RGB || compression == kFourCCZvnr) return 24;
+  for (const OutputFormat *format : OfferedFormats())
+    if (format->compression == compression) return format->bitCount;
+  return 24;
+}
 
 // Runs one case; returns the problem found, or null.
 const char *RunCase(const DecompressCase &c) {
@@ -91,7 +111,7 @@ const char *RunCase(const DecompressCase &c) {
       outFormat(sizeof(BITMAPINFOHEADER)), input(64), output(4096);
   BITMAPINFOHEADER in = MakeFormat(kFourCCZvnr, c.width, c.height);
   in.biSizeImage = c.inputBytes;
-  BITMAPINFOHEADER out = MakeFormat(c.compression, c.width, c.height);
+  BITMAPINFOHEADER out = MakeFormat(c.compression, c.width, c.height, BitCountOf(c.compression));
   out.biSizeImage = c.outputBytes;
   uint8_t token[64] = {2, 0, 0, 0};
   for (size_t i = 4; i < sizeof token; ++i) token[i] = uint8_t(i * 11);
@@ -122,7 +142,7 @@ const char *RunCase(const DecompressCase &c) {
   bool black = true;
   if (!(c.missing & kOutput))
     for (size_t i = 0; i < c.outputBytes; ++i) black = black && output.data()[i] == 0;
-  const bool blackForNoFrame = c.inputBytes < 4 && c.compression == BI_RGB && black;
+  const bool blackForNoFrame = c.inputBytes < 4 && c.compression != kFourCCZvnr && black;
   if (changed && !c.outputMayChange && !blackForNoFrame)
     return "bytes reached an output that should stay untouched";
   return nullptr;

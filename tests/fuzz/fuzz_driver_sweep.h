@@ -3,6 +3,12 @@
 // sends, with null, truncated, absurd and valid arguments, on unconnected
 // instances, on connected ones and on driver id 0. Every buffer handed over
 // ends at an inaccessible page and is checked after each call.
+//
+// The format messages are judged against each other, not against a copy of
+// the codec's rules: QUERY accepts exactly what BEGIN accepts, and
+// ICM_DECOMPRESS writes nothing into a pair of formats BEGIN refuses, and into
+// one it accepts the frame or black over exactly the size the colour
+// library's table gives that format, and nothing past it.
 #include <windows.h>
 // vfw.h builds on the types of windows.h.
 #include <vfw.h>
@@ -12,6 +18,7 @@
 
 #include "fuzz_fenced_buffer.h"
 #include "fuzz_random.h"
+#include "output_format.h"
 #include "test_frames.h"
 
 class DriverSweep {
@@ -28,14 +35,21 @@ class DriverSweep {
   void run(int iterations);
   void closeAll();
   int fetchesAnswered() const { return fetchesAnswered_; }
+  // Frames delivered and checked in one format of the colour library's table.
+  int framesIn(FormatId format) const { return framesByFormat_[size_t(format)]; }
 
  private:
+  static constexpr size_t kMaxInputBytes = 64;
+  static constexpr size_t kMaxOutputBytes = 16384;
   struct DecompressCase;
   void decompress();
   DecompressCase drawDecompress();
   void checkDecompressArguments(const DecompressCase &c, LRESULT result);
   void checkDecompressOutput(const DecompressCase &c, LRESULT result);
-  void formatCheck(UINT message);
+  void checkPassThrough(const DecompressCase &c, LRESULT result);
+  void checkImage(const DecompressCase &c, LRESULT result);
+  void negotiate();
+  bool someOutputAccepted(DWORD_PTR id, const FuzzFormat &in);
   void getFormat();
   void getInfo();
   void open();
@@ -59,4 +73,5 @@ class DriverSweep {
   int iteration_ = 0;
   int failures_ = 0;
   int fetchesAnswered_ = 0;
+  int framesByFormat_[size_t(FormatId::kCount)] = {};
 };

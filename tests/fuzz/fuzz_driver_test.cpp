@@ -7,6 +7,7 @@
 #include "codec_fixture.h"
 #include "fuzz_crash_report.h"
 #include "fuzz_driver_sweep.h"
+#include "fuzz_output_formats.h"
 #include "fuzz_plugin_run.h"
 #include "fuzz_random.h"
 #include "test_host.h"
@@ -16,6 +17,17 @@ namespace {
 
 constexpr int kIterations = 20000;
 constexpr int kInstancesOfEachKind = 3;
+
+// The sweep reached the fetch in every format the codec offers, not only the
+// refusals in front of it.
+void ExpectEveryFormatDecoded(const DriverSweep &sweep) {
+  std::printf("frames checked per format:");
+  for (const OutputFormat *format : OfferedFormats()) {
+    std::printf(" %s %d", format->name, sweep.framesIn(format->id));
+    EXPECT_GT(sweep.framesIn(format->id), 0) << "no frame decoded in " << format->name;
+  }
+  std::printf("\n");
+}
 
 std::vector<DWORD_PTR> OpenInstances(DRIVERPROC proc) {
   std::vector<DWORD_PTR> ids;
@@ -48,8 +60,7 @@ TEST(DriverSweep, SurvivesRandomMessagesAndArguments) {
   sweep.closeAll();
   std::printf("frames fetched and checked: %d; frames the serving side was asked for: %u\n",
               sweep.fetchesAnswered(), unsigned(run.requests().size()));
-  // The sweep reaches the fetch itself, not only the refusals in front of it.
-  EXPECT_GT(sweep.fetchesAnswered(), 0);
+  ExpectEveryFormatDecoded(sweep);
 }
 
 TEST(DriverSweep, SurvivesRandomMessagesWhileThePluginServes) {
@@ -71,7 +82,7 @@ TEST(DriverSweep, SurvivesRandomMessagesWhileThePluginServes) {
     sweep.closeAll();
     std::printf("frames fetched and checked: %d; frames the host was asked for: %u\n",
                 sweep.fetchesAnswered(), unsigned(TestHostRecord().fetchedFrames.size()));
-    EXPECT_GT(sweep.fetchesAnswered(), 0);
+    ExpectEveryFormatDecoded(sweep);
   } else {
     for (DWORD_PTR id : unconnected) proc(id, nullptr, DRV_CLOSE, 0, 0);
   }

@@ -55,3 +55,12 @@ bool FencedBuffer::frontIntact() const {
     if (start_[-ptrdiff_t(distance)] != FrontByte(distance)) return false;
   return true;
 }
+
+std::vector<uint8_t> Snapshot(const FencedBuffer &buffer, bool present) {
+  if (!present) return {};
+  return std::vector<uint8_t>(buffer.data(), buffer.data() + buffer.size());
+}
+
+bool Unchanged(const FencedBuffer &buffer, const std::vector<uint8_t> &before) {
+  return before.empty() || std::memcmp(buffer.data(), before.data(), before.size()) == 0;
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class FencedBuffer {
  public:
@@ -35,3 +36,9 @@ class FencedBuffer {
   uint8_t *end_ = nullptr;  // first byte of the inaccessible page
   uint8_t *start_ = nullptr;
 };
+
+// The buffer's bytes as they are; empty when the caller handed no buffer.
+std::vector<uint8_t> Snapshot(const FencedBuffer &buffer, bool present);
+
+// True when the buffer still holds `before` (always for an empty one).
+bool Unchanged(const FencedBuffer &buffer, const std::vector<uint8_t> &before);

@@ -43,13 +43,14 @@ uint32_t FuzzSeed() {
   return 0x5EED2A11u;
 }
 
-FuzzFormat RandomFormat(FuzzRandom &random, uint32_t preferred, bool allowTruncated) {
+FuzzFormat RandomFormat(FuzzRandom &random, uint32_t compression, WORD bitCount,
+                        bool allowTruncated) {
   FuzzFormat format;
   BITMAPINFOHEADER &h = format.header;
   h.biSize = sizeof h;
   h.biPlanes = 1;
-  h.biBitCount = 24;
-  h.biCompression = preferred;
+  h.biBitCount = bitCount;
+  h.biCompression = compression;
   if (random.percent(50)) {
     h.biWidth = kRegionWidth;
     h.biHeight = kRegionHeight;
@@ -74,7 +75,7 @@ FuzzFormat RandomFormat(FuzzRandom &random, uint32_t preferred, bool allowTrunca
     }
   }
   if (random.percent(15))
-    h.biBitCount = random.pick<WORD>({0, 1, 4, 8, 15, 16, 23, 25, 32, 48, 0xFFFF});
+    h.biBitCount = random.pick<WORD>({0, 1, 4, 8, 12, 15, 16, 23, 24, 25, 32, 48, 0xFFFF});
   if (random.percent(15))
     h.biCompression = random.pick<uint32_t>({BI_RGB, kFourCCZvnr, MakeFourCC('z', 'v', 'n', 'r'),
                                              BI_BITFIELDS, BI_RLE8, random.word()});
@@ -91,30 +92,6 @@ void WriteFormat(const FuzzFormat &format, uint8_t *destination) {
   const size_t header = format.bytes < sizeof format.header ? format.bytes : sizeof format.header;
   std::memcpy(destination, &format.header, header);
   if (format.bytes > header) std::memset(destination + header, 0x3C, format.bytes - header);
-}
-
-LRESULT ExpectedFormatCheck(const BITMAPINFOHEADER *input, const BITMAPINFOHEADER *output,
-                            bool outputRequired) {
-  if (!input || input->biCompression != kFourCCZvnr) return ICERR_BADFORMAT;
-  if (!output) return outputRequired ? ICERR_BADFORMAT : ICERR_OK;
-  if (output->biWidth != input->biWidth || output->biHeight != input->biHeight)
-    return ICERR_BADFORMAT;
-  // The tokens themselves, at any size.
-  if (output->biCompression == kFourCCZvnr)
-    return output->biBitCount == 24 ? ICERR_OK : ICERR_BADFORMAT;
-  // Of the sweep's compressions only RGB of 24 and 32 bits is made, bottom-up,
-  // of at least one pixel, and with the frame image and the output each
-  // countable in a signed 32-bit size.
-  if (output->biCompression != BI_RGB) return ICERR_BADFORMAT;
-  if (output->biBitCount != 24 && output->biBitCount != 32) return ICERR_BADFORMAT;
-  if (output->biWidth < 1 || output->biHeight < 1) return ICERR_BADFORMAT;
-  const int64_t frameImage = (int64_t(output->biWidth) * 3 + 3) / 4 * 4 * output->biHeight;
-  const int64_t bytes =
-      (int64_t(output->biWidth) * output->biBitCount / 8 + 3) / 4 * 4 * output->biHeight;
-  if (frameImage > INT32_MAX || bytes > INT32_MAX) return ICERR_BADFORMAT;
-  // A stated size is a buffer; one below the image cannot be filled.
-  if (output->biSizeImage != 0 && output->biSizeImage < bytes) return ICERR_BADFORMAT;
-  return ICERR_OK;
 }
 
 void DescribeFormat(const FuzzFormat &format, char *text, size_t size) {

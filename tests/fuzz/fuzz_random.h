@@ -42,22 +42,21 @@ struct FuzzFormat {
 };
 
 // Width and height of the exchange region the sweep serves.
-constexpr int32_t kRegionWidth = 4;
-constexpr int32_t kRegionHeight = 3;
+// Even, so that every offered format holds it (4:2:0 halves both), and rows of
+// 18 bytes padded to 20 in the frame image.
+constexpr int32_t kRegionWidth = 6;
+constexpr int32_t kRegionHeight = 4;
 // The plug-in's run offers the frames 0 to kServedFrames - 1 only.
 constexpr int32_t kServedFrames = 6;
 
-// A header: usually sane (ZVNR or BI_RGB, 24 bits, the region's or small
-// dimensions), else absurd dimensions, odd bit counts, other compressions.
-// `preferred` is the compression it mostly carries.
-FuzzFormat RandomFormat(FuzzRandom &random, uint32_t preferred, bool allowTruncated);
+// A header: usually sane (the compression and bit count given, the region's
+// or small dimensions), else absurd dimensions, odd bit counts, other
+// compressions.
+FuzzFormat RandomFormat(FuzzRandom &random, uint32_t compression, WORD bitCount,
+                        bool allowTruncated);
 
 // Copies the header's first `bytes` bytes (zero beyond 40) to `destination`.
 void WriteFormat(const FuzzFormat &format, uint8_t *destination);
-
-// What QUERY (outputRequired false) and BEGIN (true) must answer.
-LRESULT ExpectedFormatCheck(const BITMAPINFOHEADER *input, const BITMAPINFOHEADER *output,
-                            bool outputRequired);
 
 // One line naming a header, for case descriptions.
 void DescribeFormat(const FuzzFormat &format, char *text, size_t size);

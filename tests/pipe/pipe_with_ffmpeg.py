@@ -238,6 +238,57 @@ class YuvFrames(unittest.TestCase):
                     self.assertNotEqual(auto.out, not_chosen.out)
 
 
+class StatedStream(unittest.TestCase):
+    """zvpipe says what it sends: a line on standard error at the start, and
+    with --print-ffmpeg-input the options that let ffmpeg read exactly that,
+    for a size nobody typed."""
+
+    OUTPUTS = [  # options, the layout it states, bytes of one 352x288 frame
+        (['--y4m'], 'yuv420p (Y4M, BT.601 limited range)', 352 * 288 * 3 // 2),
+        (['--y4m', '--chroma', '444', '--range', 'full'], 'yuv444p (Y4M, BT.601 full range)',
+         352 * 288 * 3),
+        (['--raw-bgr24'], 'bgr24 (raw)', 352 * 288 * 3),
+        (['--raw-rgb24'], 'rgb24 (raw)', 352 * 288 * 3),
+        (['--raw-yuv420p', '--matrix', '709'], 'yuv420p (raw, BT.709 limited range)',
+         352 * 288 * 3 // 2),
+        (['--raw-nv12'], 'nv12 (raw, BT.601 limited range)', 352 * 288 * 3 // 2),
+    ]
+
+    def test_ffmpeg_reads_every_output_with_the_options_printed(self):
+        with tempfile.TemporaryDirectory() as folder, \
+                Host(folder, 'stated', 352, 288, 12) as host:
+            for options, layout, frame_bytes in self.OUTPUTS:
+                with self.subTest(' '.join(options)):
+                    printed = run_pipe(host.avi, *options, '--print-ffmpeg-input')
+                    self.assertEqual((printed.code, printed.err), (EXIT_DONE, ''))
+                    given = printed.out.decode().strip().split()
+                    self.assertNotIn('\n', printed.out.decode().strip())
+                    run, out = pipe_into(host.avi, options + ['--count', '10'],
+                                         ['ffmpeg', '-v', 'error'] + given +
+                                         ['-i', '-', '-f', 'framemd5', '-'])
+                    self.assertEqual(run.code, EXIT_DONE, run.err)
+                    self.assertEqual(run.lines[0], 'zvpipe: 352x288 at 30000/1001 fps, %s, '
+                                     '10 frames' % layout)
+                    frames = [line.split(b',') for line in out.splitlines()
+                              if line and not line.startswith(b'#')]
+                    self.assertEqual([int(f[4]) for f in frames], [frame_bytes] * 10)
+
+    def test_printing_needs_no_serving_run_and_sends_nothing(self):
+        with tempfile.TemporaryDirectory() as folder:
+            host = Host(folder, 'ended', 352, 288, 5).write_only()
+            printed = run_pipe(host.avi, '--raw-bgr24', '--print-ffmpeg-input')
+            self.assertEqual((printed.code, printed.err), (EXIT_DONE, ''))
+            self.assertEqual(printed.out.decode().strip(),
+                             '-f rawvideo -pix_fmt bgr24 -video_size 352x288 -framerate 30000/1001')
+            # Without it, the same call finds no run and says so.
+            self.assertEqual(run_pipe(host.avi, '--raw-bgr24').code, EXIT_NO_RUN)
+
+    def test_quiet_states_nothing(self):
+        with tempfile.TemporaryDirectory() as folder, Host(folder, 'hush', 64, 48, 3) as host:
+            run = run_pipe(host.avi, '--raw-bgr24', '--quiet')
+            self.assertEqual((run.code, run.err), (EXIT_DONE, ''))
+
+
 def wav_parts(data):
     """(fmt payload, data payload) of a WAV file."""
     riff, size, wave = struct.unpack_from('<4sI4s', data)
@@ -499,6 +550,26 @@ class RunEnds(unittest.TestCase):
             self.assertEqual(run.code, EXIT_DONE, run.err)
             self.assertNotIn('console', run.err)
             self.assertIn('frame 30/30', run.message())
+
+    def test_reader_closes_early_with_a_wav(self):
+        # The WAV file is written whole before the first frame; the note says
+        # how far it reaches past the frames that went out.
+        with tempfile.TemporaryDirectory() as folder, Host(folder, 'early', 64, 48, 300) as host:
+            wav = os.path.join(folder, 'early.wav')
+            reader = ['ffmpeg', '-v', 'error'] + raw_input_options(64, 48, 'bgr') + [
+                '-i', '-', '-frames:v', '10', '-f', 'framemd5', '-']
+            run, _ = pipe_into(host.avi, ['--raw-bgr24', '--wav', windows_path(wav),
+                                          '--start', '50', '--count', '200'], reader)
+            self.assertEqual(run.code, EXIT_READER_CLOSED, run.err)
+            sent = int(run.err.split('the reader closed the pipe after ')[1].split()[0])
+            audio = 200 * SCALE / RATE
+            self.assertIn('holds %.3f s of audio, for frames 50 to 249; %d frames (%.3f s) went '
+                          'out, so the audio runs %.3f s past the last frame sent'
+                          % (audio, sent, sent * SCALE / RATE, audio - sent * SCALE / RATE),
+                          run.message())
+            megabytes = (audio_at(250) - audio_at(50)) / 1048576
+            self.assertIn('zvpipe: writing the WAV file: %.1f of %.1f MB' % (megabytes, megabytes),
+                          run.err)
 
     def test_reader_closes_after_10_frames(self):
         with tempfile.TemporaryDirectory() as folder, Host(folder, 'long', 64, 48, 300) as host:

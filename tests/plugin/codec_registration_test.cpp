@@ -20,7 +20,15 @@ namespace {
 
 using Result = OtherBitnessResult;
 
-enum class Before { kNone, kOursHere, kOursElsewhere, kOther, kOtherBinary, kOtherTooLong };
+enum class Before {
+  kNone,
+  kOursHere,
+  kOursElsewhere,
+  kInstalled,
+  kOther,
+  kOtherBinary,
+  kOtherTooLong
+};
 
 struct RegistrationCase {
   const char *name;
@@ -58,6 +66,9 @@ FakeEntry EntryBefore(Before before, const std::string &ourPath) {
       for (char &c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
       return PathEntry("D:\\Old Host\\" + name);
     }
+    case Before::kInstalled:
+      // Where the setup program puts it, in either view.
+      return PathEntry("C:\\Program Files\\Zelvanoor\\Zelvanoor.vcm");
     case Before::kOther:
       return PathEntry("C:\\Windows\\System32\\othervid.dll");
     case Before::kOtherBinary:
@@ -96,9 +107,21 @@ TEST(OtherBitnessCodec, WritesAndRemovesOnlyWhatIsOurs) {
       {"no codec path", 64, true, kFile, Before::kNone, Result::kNoCodecFile, true, ERROR_SUCCESS,
        ERROR_SUCCESS, ERROR_SUCCESS, ""},
       {"our leftover at the same place", 32, true, kFile, Before::kOursHere, Result::kWritten},
-      {"our leftover from another folder", 32, true, kFile, Before::kOursElsewhere,
+      // The setup program's 64-bit codec, in its folder under Program Files.
+      {"a Zelvanoor64.vcm elsewhere", 32, true, kFile, Before::kOursElsewhere, Result::kInstalled},
+      {"64-bit plug-in, our leftover at the same place", 64, true, kFile, Before::kOursHere,
        Result::kWritten},
-      {"64-bit plug-in, our leftover", 64, true, kFile, Before::kOursElsewhere, Result::kWritten},
+      // From a 64-bit plug-in the other codec is called zelvanoor.vcm: elsewhere,
+      // that is the installed one.
+      {"64-bit plug-in, a Zelvanoor.vcm elsewhere", 64, true, kFile, Before::kOursElsewhere,
+       Result::kInstalled},
+      {"installed", 32, true, kFile, Before::kInstalled, Result::kInstalled},
+      {"64-bit plug-in, installed", 64, true, kFile, Before::kInstalled, Result::kInstalled},
+      {"installed, no codec beside the plug-in", 32, true, kNoFile, Before::kInstalled,
+       Result::kInstalled},
+      {"64-bit plug-in, installed, no codec beside it", 64, true, kNoFile, Before::kInstalled,
+       Result::kInstalled},
+      {"32-bit Windows, installed", 32, false, kFile, Before::kInstalled, Result::kNoOtherView},
       {"another product's entry", 32, true, kFile, Before::kOther, Result::kOtherProduct},
       {"64-bit plug-in, another product's entry", 64, true, kFile, Before::kOther,
        Result::kOtherProduct},
@@ -163,7 +186,7 @@ TEST(OtherBitnessCodec, WritesAndRemovesOnlyWhatIsOurs) {
     // Only a 32-bit plug-in asks, and only a plug-in on 64-bit Windows looks
     // for the file and the driver list.
     EXPECT_EQ(registry.Logged("ask").size(), c.pluginBits == 32 ? 1u : 0u);
-    if (c.result == Result::kNoOtherView || c.result == Result::kNoCodecFile) {
+    if (c.result == Result::kNoOtherView) {
       EXPECT_TRUE(registry.Logged("open").empty());
     }
     if (c.result == Result::kNoOtherView) {

@@ -98,8 +98,34 @@ LSTATUS WINAPI CloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
-const RegistryCalls kFakeCalls = {RunsOn64BitWindows, FileAttributes, OpenKey, QueryValue,
-                                  SetValue,           DeleteValue,    CloseKey};
+std::string ProcessViewName() {
+  return current->processBits == 64 ? "64" : "32";
+}
+
+BOOL VFWAPI Install(DWORD type, DWORD handler, LPARAM file, LPSTR, UINT flags) {
+  const char *path = reinterpret_cast<const char *>(file);
+  const std::string what = "install " + ProcessViewName() + " " + path;
+  current->log.push_back(what);
+  if (type != ICTYPE_VIDEO || handler != mmioFOURCC('Z', 'V', 'N', 'R') ||
+      flags != ICINSTALL_DRIVER)
+    return FALSE;
+  if (current->onWrite) current->onWrite(what);
+  if (!current->installResult) return current->installResult;
+  current->processView().entry = PathEntry(path);
+  return TRUE;
+}
+
+BOOL VFWAPI Remove(DWORD type, DWORD handler, UINT) {
+  const std::string what = "remove " + ProcessViewName();
+  current->log.push_back(what);
+  if (type != ICTYPE_VIDEO || handler != mmioFOURCC('Z', 'V', 'N', 'R')) return FALSE;
+  if (current->onWrite) current->onWrite(what);
+  current->processView().entry = FakeEntry();
+  return TRUE;
+}
+
+const RegistryCalls kFakeCalls = {RunsOn64BitWindows, FileAttributes, OpenKey, QueryValue, SetValue,
+                                  DeleteValue,        CloseKey,       Install, Remove};
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
-// The driver list in its two views, and the file system, as the other-bitness
-// registration sees them through its call table: every call it makes is
-// logged, and any can be refused.
+// The driver list in its two views, the compressor manager and the file
+// system, as a run's registrations see them through their call table: every
+// call is logged, and any can be refused.
 #include <windows.h>
 
 #include <string>
@@ -31,7 +31,12 @@ struct FakeRegistry {
   LSTATUS openStatus = ERROR_SUCCESS;
   LSTATUS queryStatus = ERROR_SUCCESS;
   LSTATUS setStatus = ERROR_SUCCESS;
-  // "open 64", "query 64", "set 64 C:\x.vcm", "delete 64", "close 64", "files C:\x.vcm"...
+  // ICInstall and ICRemove act on the view of this bitness, as they do in a
+  // process of that bitness.
+  int processBits = 32;
+  BOOL installResult = TRUE;
+  // "open 64", "query 64", "set 64 C:\x.vcm", "delete 64", "close 64", "files C:\x.vcm",
+  // "install 32 C:\x.vcm", "remove 32"...
   std::vector<std::string> log;
   // Called at each set and delete, before it takes effect.
   void (*onWrite)(const std::string &what) = nullptr;
@@ -43,6 +48,7 @@ struct FakeRegistry {
   FakeRegistry &operator=(const FakeRegistry &) = delete;
 
   const RegistryCalls *calls() const;
+  FakeView &processView() { return processBits == 64 ? view64 : view32; }
   // The log lines starting with the word, e.g. Logged("set").
   std::vector<std::string> Logged(const std::string &word) const;
   int openKeys = 0;  // opened and not closed yet

@@ -206,14 +206,15 @@ struct SetupFailure {
   const wchar_t *message;
 };
 
+// The boxes' first lines, in Japanese: the tests run on a Japanese interface.
 const SetupFailure kSetupFailures[] = {
-    {"registration refused", Block::kCodecFunction, 64, L"Codecのインストールに失敗しました。"},
     {"width 0", Block::kNothing, 0, L"FileMappingObjectの作成に失敗しました。"},
     {"region of that name too small", Block::kSmallRegion, 640,
      L"FileMappingObjectの作成に失敗しました。"},
-    {"command event name taken", Block::kCommandNameTaken, 64, L"同期Objectの作成に失敗しました。"},
+    {"command event name taken", Block::kCommandNameTaken, 64,
+     L"同期をとるためのオブジェクトの作成に失敗しました。"},
     {"plug-in without its codec file", Block::kCodecFileMissing, 64,
-     L"Codecのインストールに失敗しました。"},
+     L"プラグインと同じフォルダーに、コーデックのファイルがありません。"},
 };
 
 void Place(Block block, Obstacle *obstacle) {
@@ -266,7 +267,15 @@ TEST(OutputRun, SetupFailureShowsOneBoxAfterReleasingEverything) {
 
     EXPECT_EQ(result, 0);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(FromCodePage932(boxes[0].text), c.message);
+    const std::wstring &text = boxes[0].wideText;
+    EXPECT_EQ(text.substr(0, text.find(L'\n')), c.message);
+    if (c.block == Block::kCodecFileMissing) {
+      EXPECT_NE(text.find(FromCodePage932(folder.file("zelvanoor.vcm"))), std::wstring::npos)
+          << "the box names the missing file";
+    }
+    if (c.width == 640) {
+      EXPECT_NE(text.find(L"640 × 360 ピクセル、691200 バイト"), std::wstring::npos);
+    }
     EXPECT_FALSE(boxes[0].codecRegistered) << "registration left while the box shows";
     EXPECT_EQ(boxes[0].mappingOpenable, c.block == Block::kSmallRegion);
     EXPECT_FALSE(boxes[0].finishEventOpenable);
@@ -274,10 +283,52 @@ TEST(OutputRun, SetupFailureShowsOneBoxAfterReleasingEverything) {
     EXPECT_EQ(ExchangeObjectsExist(), c.block == Block::kSmallRegion);
     EXPECT_EQ(TestHostRecord().abortCalls + TestHostRecord().writingReports, 0);
     EXPECT_FALSE(FileExists(folder.file("out.avi")));
-    if (c.block == Block::kCodecFunction) {
-      EXPECT_TRUE(CodecFunctionStillInstalled()) << "a refused registration removed another's";
-    }
   }
+}
+
+// --- a refused registration ------------------------------------------------
+
+BoxWatcher *servingBoxes;
+
+// 0 while writing; 2 while serving until the client is through and the box
+// has been seen (bounded at 400 turns), then 1.
+int32_t TwoUntilClientDoneAndBoxSeen(const TestHostLog &log, bool serving) {
+  if (!serving) return 0;
+  if (log.abortCallsWhileServing < 400 && (!clientDone || servingBoxes->seenSoFar().empty()))
+    return 2;
+  return 1;
+}
+
+TEST(OutputRun, RefusedRegistrationStillServesAndSaysSoOnce) {
+  TempFolder folder;
+  Obstacle obstacle;
+  Place(Block::kCodecFunction, &obstacle);
+  ASSERT_TRUE(obstacle.codecFunction);
+  ScopedPlugin plugin(DeliveredPluginPath());
+  ASSERT_TRUE(plugin.plugin.module);
+  clientDone = 0;
+  clientResult = ClientResult();
+  OutputInfo info = TestHostInfo(kServeWidth, kServeHeight, 6, kOutputHasVideo,
+                                 folder.file("out.avi"), &TwoUntilClientDoneAndBoxSeen);
+  BoxWatcher watcher;
+  servingBoxes = &watcher;
+  HANDLE client = CreateThread(nullptr, 0, &RequestFramesWhenServing, nullptr, 0, nullptr);
+
+  EXPECT_EQ(plugin.table()->runOutput(&info), 1);
+  ASSERT_EQ(WaitForSingleObject(client, 30000), DWORD(WAIT_OBJECT_0));
+  CloseHandle(client);
+  const std::vector<BoxSeen> boxes = watcher.finish();
+  servingBoxes = nullptr;
+
+  EXPECT_EQ(clientResult.exact, (std::vector<bool>{true, true, true}));
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::wstring &text = boxes[0].wideText;
+  EXPECT_EQ(text.substr(0, text.find(L'\n')), L"Codecのインストールに失敗しました。");
+  EXPECT_NE(text.find(L"zvpipe はすぐに使えます。"), std::wstring::npos) << "what to do";
+  EXPECT_TRUE(boxes[0].finishEventOpenable) << "the box shows while the run serves";
+  EXPECT_TRUE(FileExists(folder.file("out.avi")));
+  EXPECT_TRUE(CodecFunctionStillInstalled()) << "a refused registration removed another's";
+  EXPECT_FALSE(ExchangeObjectsExist());
 }
 
 }  // namespace

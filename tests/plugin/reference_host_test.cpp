@@ -233,7 +233,8 @@ TEST(ReferenceHost, SecondHostLeavesTheServingRunAlone) {
                       true);
   const FoundBox box = WaitForMessageBox("Zelvanoor", kProcessBound);
   ASSERT_TRUE(box.window) << second.output();
-  EXPECT_EQ(FromCodePage932(box.text), L"Codecのインストールに失敗しました。");
+  EXPECT_EQ(box.wideText.substr(0, box.wideText.find(L'\n')),
+            L"別の出力が Zelvanoor でフレームサーブ中です。");
   EXPECT_TRUE(CodecRegistered()) << "the second host removed the first one's registration";
   PressOk(box.window);
   ASSERT_TRUE(second.wait(kProcessBound));

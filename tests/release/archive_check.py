@@ -127,8 +127,10 @@ def check_documents(c, z, manifest, top, version):
         else:
             c.check(data.count(b"\n") == data.count(b"\r\n"), "%s: lines do not end in CR LF" % path)
     changes = z.read("%s/CHANGELOG.txt" % top).decode("utf-8")
-    first = re.search(r"^## (\S+)", changes, re.M)
-    c.check(first and first.group(1) == version, "CHANGELOG.txt: the newest entry is %r, not %s"
+    # Changes made since the last release gather under "Unreleased" until the
+    # next one is named.
+    first = re.search(r"^## (?!Unreleased\s*$)(\S+)", changes, re.M)
+    c.check(first and first.group(1) == version, "CHANGELOG.txt: the newest release is %r, not %s"
             % (first.group(1) if first else None, version))
     licence = z.read("%s/LICENSE.txt" % top).decode("utf-8")
     c.check(COPYRIGHT in licence, "LICENSE.txt lacks %r" % COPYRIGHT)

@@ -1,19 +1,26 @@
 """Reads from a user guide (HTML) what it tells the user to do.
 
 The guide marks it in one way:
-  <pre class="command">   a line typed into a Command Prompt, one per block;
+  <pre class="command">   a line typed into a Command Prompt, one per block; it may
+                          be a `for /f "delims=" %o in ('COMMAND') do (LINE)`
+                          line, which runs LINE with COMMAND's output for %o
+                          (the brackets keep a pipe in LINE inside the loop);
   <pre class="script">    a line written into a frame processor's script;
+  <pre class="download">  a line typed into a Command Prompt to check the
+                          downloaded archive, before it is unpacked;
+  <pre class="powershell">  the same, typed into PowerShell;
   <samp class="output">   text that the command before it prints;
   <code class="install-folder" data-host="32|64">   the folder whose contents
                           go into a host's plug-in folder;
   <section id="...">      the part of the guide a line belongs to.
 """
 import html.parser
+import re
 
 
 class Line:
     def __init__(self, kind, text, section):
-        self.kind = kind          # "command" or "script"
+        self.kind = kind          # "command", "script", "download" or "powershell"
         self.text = text
         self.section = section    # id of the enclosing section
         self.outputs = []         # <samp class="output"> texts after it
@@ -25,6 +32,7 @@ class Line:
 class Guide:
     def __init__(self):
         self.lines = []
+        self.download_lines = []   # kind "download" or "powershell"
         self.install_folders = {}  # host bitness -> folder in the archive
         self.inline_code = []      # every other <code> text
         self.text = ""             # all text, for quoted messages
@@ -48,6 +56,8 @@ class _Reader(html.parser.HTMLParser):
             return
         if tag == "pre" and ("command" in classes or "script" in classes):
             self.capture = (tag, "command" if "command" in classes else "script", attrs)
+        elif tag == "pre" and ("download" in classes or "powershell" in classes):
+            self.capture = (tag, "download" if "download" in classes else "powershell", attrs)
         elif tag == "samp" and "output" in classes:
             self.capture = (tag, "output", attrs)
         elif tag == "code":
@@ -61,10 +71,11 @@ class _Reader(html.parser.HTMLParser):
             text = "".join(self.buffer).strip()
             self.capture = None
             section = self.sections[-1] if self.sections else ""
-            if what in ("command", "script"):
+            if what in ("command", "script", "download", "powershell"):
                 if "\n" in text:
                     raise ValueError("one line per marked block: %r" % text)
-                self.guide.lines.append(Line(what, text, section))
+                kept = self.guide.lines if what in ("command", "script") else self.guide.download_lines
+                kept.append(Line(what, text, section))
             elif what == "output":
                 if not self.guide.lines:
                     raise ValueError("output %r comes before any command" % text)
@@ -149,3 +160,13 @@ def pipeline(line):
     if any(not s for s in stages):
         raise ValueError("empty program in %r" % line)
     return stages
+
+
+_FOR_LINE = re.compile(r"""^for /f "delims=" (%[a-z]) in \('([^']*)'\) do \((.+)\)$""")
+
+
+def for_loop(line):
+    """A `for /f "delims=" %o in ('COMMAND') do (LINE)` line as (variable,
+    COMMAND, LINE); None for any other line."""
+    match = _FOR_LINE.match(line)
+    return match.groups() if match else None

@@ -4,7 +4,7 @@ running anything (archive_check.py), unpacked into a fresh folder and used
 the way its user guide says, with the unpacked files alone, under wine64.
 
     package_test.py --source DIR --win32-bin DIR --win64-bin DIR --zvhost EXE
-                    --version X.Y.Z --work DIR [--zip ARCHIVE]
+                    --version X.Y.Z --work DIR [--zip ARCHIVE [--setup SETUP]]
 
 Without --zip the archive is packed from the two bin folders by
 release/pack.py, as scripts/package.sh packs it from its own clean build.
@@ -13,7 +13,8 @@ What stands in for what, and how the guide's lines are adapted:
 - The reference host zvhost (from the build tree; not shipped) is the video
   editor. It loads the 64-bit plug-in from a plug-in folder that holds what
   the guide says to copy for a 64-bit host, and outputs a project of the size
-  and rate that the guide's lossless line names (1920x1080, 30000/1001).
+  of another size than the guide's example (1920x1080), so that a line that
+  takes the size from anywhere but zvpipe fails.
 - Every line the guide marks as typed runs, in the guide's order, with the
   unpacked tools folder as the current folder:
   * `C:\\Videos` (the guide's example folder) becomes a fresh folder here;
@@ -25,11 +26,18 @@ What stands in for what, and how the guide's lines are adapted:
   * the script line AVISource("FILE") is what the script's AVI source does:
     FILE opened through AVIFile and decoded with ICDecompress, here by the
     unpacked zvclient64 with --icdecompress, every frame checked;
+  * a `for /f ... in ('COMMAND') do (LINE)` line runs COMMAND, then LINE with
+    COMMAND's standard output put in place of the loop's variable, as the
+    Command Prompt does for one line of output (and must be given one);
   * lines of a program the archive does not hold (zvpipe before its tool is
     built) are reported and left out.
+- Then the setup program, built from the same archive (or given), installs,
+  serves and uninstalls in a fresh prefix: setup_walk.py.
 - The guide's uninstall lines (reg query) run twice: while the host serves,
   where the first must find the entry naming the codec beside the plug-in,
   and after the output is cancelled, where none may find anything.
+- The lines that check the download before it is unpacked are followed on
+  the archive and its checksum file (download_check.py).
 """
 import argparse
 import os
@@ -42,13 +50,15 @@ import zipfile
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import archive_check  # noqa: E402
+import download_check  # noqa: E402
 import guide_commands  # noqa: E402
 import message_texts  # noqa: E402
+import setup_walk  # noqa: E402
 from encoded_files import expect_encoded_file  # noqa: E402
 from programs import WINE, Failure, check, log, run_pipeline, run_program, winpath  # noqa: E402
 
 EXAMPLE_FOLDER = "C:\\Videos"
-PROJECT = {"width": 1920, "height": 1080, "rate": 30000, "scale": 1001, "frames": 48}
+PROJECT = {"width": 352, "height": 288, "rate": 30000, "scale": 1001, "frames": 48}
 
 
 class Run:
@@ -126,9 +136,22 @@ def run_line(run, line, lines, serving):
               "%s (as zvclient64 --icdecompress): status %d\n%s" % (line.text, status, text))
         log("    every frame decoded right through ICDecompress")
         return
-    stages = guide_commands.pipeline(line.text)
+    text_of_line = line.text
+    loop = guide_commands.for_loop(line.text)
+    if loop:
+        variable, command, body = loop
+        inner = guide_commands.pipeline(command)
+        check(len(inner) == 1 and inner[0][0] == "zvpipe64",
+              "a for /f line this test knows no stand-in for: %s" % line.text)
+        status, given = run_program(run.argv(inner[0]), run.next_log("for-command"), run.tools)
+        given = given.strip()
+        check(status == 0 and given and "\n" not in given,
+              "%s: status %d, one line expected:\n%s" % (command, status, given))
+        log("    %s = %s" % (variable, given))
+        text_of_line = body.replace(variable, given)
+    stages = guide_commands.pipeline(text_of_line)
     check(len(stages) <= 2, "only one pipe per line is expected: %s" % line.text)
-    target = guide_commands.redirected_to(line.text)
+    target = guide_commands.redirected_to(text_of_line)
     check(target in (None, "NUL") and (target is None or len(stages) == 1),
           "a redirection this test knows no stand-in for: %s" % line.text)
     program = stages[0][0]
@@ -220,13 +243,15 @@ def read_guides(top, source):
             first = code.split(" ", 1)[0]
             if " " in code and first in ("zvclient", "zvclient64", "zvpipe", "zvpipe64", "ffmpeg", "reg"):
                 check(code in typed, "the guide tells the user to type %r, which is no marked line" % code)
-    boxes = message_texts.read_messages(os.path.join(source, "plugin", "messages", "messages.h"))
-    check(boxes, "no message texts found in plugin/messages/messages.h")
-    for name, text in boxes.items():
-        for lang, guide in guides.items():
-            check(text in guide.text, "guide-%s.html does not cover the box %s (%s)" % (lang, name, text))
+    boxes = message_texts.read_messages(os.path.join(source, "plugin", "messages", "warning_texts.cpp"))
+    check(boxes, "no message texts found in plugin/messages/warning_texts.cpp")
+    for name, (en_text, ja_text) in boxes.items():
+        for lang, text in (("en", en_text), ("ja", ja_text)):
+            line = message_texts.headline(text)
+            check(line in guides[lang].text, "guide-%s.html does not cover the box %s (%s)" % (lang, name, line))
     for lang, guide in guides.items():
         check("no decompressor for ZVNR" in guide.text, "guide-%s.html lacks 'no decompressor for ZVNR'" % lang)
+        check("no run is serving" in guide.text, "guide-%s.html lacks zvclient's 'no run is serving'" % lang)
     log("guides: %d typed lines, the same in both; every message box covered (%s)"
         % (len(ja.lines), ", ".join(boxes)))
     return ja
@@ -320,6 +345,7 @@ def walk(args):
     top = unpack(archive, run, args.version, args.source)
     run.tools = os.path.join(top, "tools")
     guide = read_guides(top, args.source)
+    download_check.check_download_lines(top, archive)
     install(top, guide, run)
     start_host(run, args.zvhost)
     try:
@@ -345,15 +371,18 @@ def walk(args):
             run_line(run, line, guide.lines, serving=False)
     first = guide.lines[0]
     status, text = run_program(run.argv(guide_commands.pipeline(first.text)[0]), run.next_log("stopped"), run.tools)
-    check(status != 0 and "no decompressor for ZVNR" in text,
-          "after the output '%s' must fail with 'no decompressor for ZVNR': status %d\n%s" % (first.text, status, text))
-    log("line [after the output]: %s\n    fails: no decompressor for ZVNR" % first.text)
+    # zvclient asks the exchange first: status 3, as zvpipe's for no run.
+    check(status == 3 and "no run is serving" in text and "decoded" not in text,
+          "after the output '%s' must fail with 'no run is serving': status %d\n%s" % (first.text, status, text))
+    log("line [after the output]: %s\n    fails: no run is serving" % first.text)
 
     # Uninstalling is deleting the files.
     for name in os.listdir(run.plugins):
         os.remove(os.path.join(run.plugins, name))
     shutil.rmtree(os.path.dirname(top))
     log("uninstalled: the plug-in folder's files and the unpacked folder deleted")
+
+    setup_walk.walk(args, archive, sys.modules[__name__])
 
 
 def main():
@@ -365,8 +394,9 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--zip")
+    parser.add_argument("--setup", help="the shipped setup program; built from the archive without it")
     args = parser.parse_args()
-    for name in ("source", "win32_bin", "win64_bin", "zvhost", "work", "zip"):
+    for name in ("source", "win32_bin", "win64_bin", "zvhost", "work", "zip", "setup"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     if not args.zip and not (args.win32_bin and args.win64_bin):

@@ -29,6 +29,7 @@ BoxSeen Read(const FoundBox &found) {
   const FoundBox shown = WaitForMessageBox(kCaption, 0);
   BoxSeen seen;
   seen.text = shown.window == found.window ? shown.text : found.text;
+  seen.wideText = shown.window == found.window ? shown.wideText : found.wideText;
   seen.codecRegistered = CodecRegistered();
   seen.mappingOpenable = MappingOpenable();
   seen.finishEventOpenable = FinishEventOpenable();
@@ -56,6 +57,13 @@ std::vector<BoxSeen> BoxWatcher::finish() {
     CloseHandle(thread_);
     thread_ = nullptr;
   }
+  EnterCriticalSection(&lock_);
+  std::vector<BoxSeen> boxes = boxes_;
+  LeaveCriticalSection(&lock_);
+  return boxes;
+}
+
+std::vector<BoxSeen> BoxWatcher::seenSoFar() {
   EnterCriticalSection(&lock_);
   std::vector<BoxSeen> boxes = boxes_;
   LeaveCriticalSection(&lock_);

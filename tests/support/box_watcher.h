@@ -9,7 +9,8 @@
 #include <vector>
 
 struct BoxSeen {
-  std::string text;  // as the box shows it, in the ANSI code page (932 here)
+  std::string text;       // as the box shows it, in the ANSI code page (932 here)
+  std::wstring wideText;  // as the box shows it, whatever the code page
   bool codecRegistered = false;
   bool mappingOpenable = false;
   bool finishEventOpenable = false;
@@ -24,6 +25,8 @@ class BoxWatcher {
   // Stops watching after a last look (call once the code under test returned)
   // and gives every box seen, in order.
   std::vector<BoxSeen> finish();
+  // The boxes seen so far, while watching goes on.
+  std::vector<BoxSeen> seenSoFar();
 
  private:
   static DWORD WINAPI Watch(LPVOID self);

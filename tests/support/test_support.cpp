@@ -133,9 +133,13 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
   char className[32];
   GetClassNameA(child, className, sizeof className);
   if (lstrcmpiA(className, "Static") == 0) {
-    char text[1024];
+    FoundBox *box = reinterpret_cast<FoundBox *>(param);
+    char text[4096];
     const int n = GetWindowTextA(child, text, sizeof text);
-    if (n > 0) reinterpret_cast<std::string *>(param)->assign(text, n);
+    if (n > 0) box->text.assign(text, n);
+    wchar_t wide[4096];
+    const int w = GetWindowTextW(child, wide, sizeof wide / sizeof wide[0]);
+    if (w > 0) box->wideText.assign(wide, w);
   }
   return TRUE;
 }
@@ -150,7 +154,7 @@ FoundBox WaitForMessageBox(const char *caption, DWORD milliseconds) {
       // The window exists a moment before its text is set: wait for the text.
       const DWORD found = GetTickCount();
       do {
-        EnumChildWindows(box.window, CollectStaticText, LPARAM(&box.text));
+        EnumChildWindows(box.window, CollectStaticText, LPARAM(&box));
         if (!box.text.empty() || !IsWindow(box.window)) break;
         Sleep(10);
       } while (GetTickCount() - found < ScaledWait(5000));

@@ -61,7 +61,8 @@ class ChildProcess {
 // dismissal: how a test sees and answers a message box.
 struct FoundBox {
   HWND window = nullptr;
-  std::string text;  // as the box shows it, in the ANSI code page
+  std::string text;       // as the box shows it, in the ANSI code page
+  std::wstring wideText;  // as the box shows it, whatever the code page
 };
 FoundBox WaitForMessageBox(const char *caption, DWORD milliseconds);
 void PressOk(HWND box);

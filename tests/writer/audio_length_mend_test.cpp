@@ -203,7 +203,7 @@ TEST(AudioLengthMend, RewritesTheFieldInTheFileAndNothingElse) {
       ASSERT_NE(closer, nullptr);
       other = INVALID_HANDLE_VALUE;  // the thread's to close
     }
-    EXPECT_EQ(MendAudioLength(path.c_str(), 48048), c.mended);
+    EXPECT_EQ(MendAudioLength(FromCodePage932(path).c_str(), 48048), c.mended);
     if (closer) {
       WaitForSingleObject(closer, INFINITE);
       CloseHandle(closer);
@@ -218,7 +218,8 @@ TEST(AudioLengthMend, RewritesTheFieldInTheFileAndNothingElse) {
 
 TEST(AudioLengthMend, AMissingFileIsNotMended) {
   TempFolder folder;
-  EXPECT_FALSE(MendAudioLength(folder.file("missing.avi").c_str(), 1));
+  EXPECT_FALSE(MendAudioLength(FromCodePage932(folder.file("missing.avi")).c_str(), 1));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND)) << "the box's reason";
   EXPECT_EQ(GetFileAttributesA(folder.file("missing.avi").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -67,7 +67,7 @@ TEST(RecordedCalls, BothStreamsWithUnevenSlicesAndAShortDelivery) {
       std::string("0100") + "0200" + "80bb0000" + "00ee0200" + "0400" + "1000" + "0000";
   const std::vector<std::string> expected = {
       "AVIFileInit()",
-      "AVIFileOpenA(&, C:\\out\\ref.avi, 0x1001, null)",
+      "AVIFileOpenW(&, C:\\out\\ref.avi, 0x1001, null)",
       "AVIFileCreateStreamA(file, &, " + videoInfo + ")",
       "AVIStreamSetFormat(stream1, 0, " + videoFormat + ", 40)",
       "AVIFileCreateStreamA(file, &, " + audioInfo + ")",
@@ -100,7 +100,7 @@ std::vector<std::string> Outline(const std::vector<std::string> &log) {
   std::vector<std::string> outline;
   for (const std::string &line : log) {
     const std::string name = line.substr(0, line.find('('));
-    if (name == "AVIFileOpenA" || name == "AVIFileCreateStreamA" || name == "AVIStreamSetFormat") {
+    if (name == "AVIFileOpenW" || name == "AVIFileCreateStreamA" || name == "AVIStreamSetFormat") {
       outline.push_back(name);
     } else if (name == "AVIStreamWrite") {
       // Stream, start, samples and bytes.
@@ -173,7 +173,7 @@ const int32_t kWritten = 1;
 const int32_t kFailed = 0;
 
 TEST(RecordedCalls, EdgeCasesAndFailures) {
-  const std::string setUp[] = {"AVIFileInit()",      "AVIFileOpenA",         "AVIFileCreateStreamA",
+  const std::string setUp[] = {"AVIFileInit()",      "AVIFileOpenW",         "AVIFileCreateStreamA",
                                "AVIStreamSetFormat", "AVIFileCreateStreamA", "AVIStreamSetFormat"};
   const std::vector<std::string> both(std::begin(setUp), std::end(setUp));
   auto with = [](std::vector<std::string> head, std::vector<std::string> tail) {
@@ -199,7 +199,7 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
        kPlain,
        kPlatform,
        kWritten,
-       {"AVIFileInit()", "AVIFileOpenA", "abortRequested()", "reportProgress(0, 2)",
+       {"AVIFileInit()", "AVIFileOpenW", "abortRequested()", "reportProgress(0, 2)",
         "abortRequested()", "reportProgress(1, 2)", "AVIFileRelease(file)", "AVIFileExit()"}},
       {"only audio, 2 sample frames over 5 frames",
        Project(kOutputHasAudio, 5, 2),
@@ -207,7 +207,7 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
        kPlatform,
        kWritten,
        {"AVIFileInit()",
-        "AVIFileOpenA",
+        "AVIFileOpenW",
         "AVIFileCreateStreamA",
         "AVIStreamSetFormat",
         "abortRequested()",
@@ -241,25 +241,26 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
                  closeBoth))},
       {"abort value 2 at frame 1: closed, no box", Project(kBoth, 3, 10), AbortAt(1, 2), kPlatform,
        kFailed, with(with(both, frame0), with({"abortRequested()"}, closeBoth))},
-      {"open refused: the library is released before the box",
+      {"open refused: the library is released before the path is probed and the box shows",
        Project(kBoth, 3, 10),
        kPlain,
-       Refuse("AVIFileOpenA", 1),
+       Refuse("AVIFileOpenW", 1),
        kFailed,
-       {"AVIFileInit()", "AVIFileOpenA", "AVIFileExit()", kFailureBox}},
+       {"AVIFileInit()", "AVIFileOpenW", "AVIFileExit()", "WhyNotWritable(C:\\out\\ref.avi)",
+        kFailureBox}},
       {"video stream refused",
        Project(kBoth, 3, 10),
        kPlain,
        Refuse("AVIFileCreateStreamA", 1),
        kFailed,
-       {"AVIFileInit()", "AVIFileOpenA", "AVIFileCreateStreamA", "AVIFileRelease(file)",
+       {"AVIFileInit()", "AVIFileOpenW", "AVIFileCreateStreamA", "AVIFileRelease(file)",
         "AVIFileExit()", kFailureBox}},
       {"audio stream refused",
        Project(kBoth, 3, 10),
        kPlain,
        Refuse("AVIFileCreateStreamA", 2),
        kFailed,
-       {"AVIFileInit()", "AVIFileOpenA", "AVIFileCreateStreamA", "AVIStreamSetFormat",
+       {"AVIFileInit()", "AVIFileOpenW", "AVIFileCreateStreamA", "AVIStreamSetFormat",
         "AVIFileCreateStreamA", "AVIStreamRelease(stream1)", "AVIFileRelease(file)",
         "AVIFileExit()", kFailureBox}},
       {"second video chunk refused", Project(kBoth, 3, 10), kPlain, Refuse("AVIStreamWrite", 3),
@@ -299,7 +300,7 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
        kPlain,
        kPlatform,
        kFailed,
-       {"AVIFileInit()", "AVIFileOpenA", "AVIFileCreateStreamA", "AVIStreamSetFormat",
+       {"AVIFileInit()", "AVIFileOpenW", "AVIFileCreateStreamA", "AVIStreamSetFormat",
         "AVIStreamRelease(stream1)", "AVIFileRelease(file)", "AVIFileExit()", kFailureBox}},
       // A platform that counts audio in chunks refuses the write at s(i)
       // after the first chunk: the same slice is appended instead.
@@ -318,7 +319,7 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
        WineLike(),
        kWritten,
        {"AVIFileInit()",
-        "AVIFileOpenA",
+        "AVIFileOpenW",
         "AVIFileCreateStreamA",
         "AVIStreamSetFormat",
         "abortRequested()",
@@ -346,7 +347,7 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
        WineLike(),
        kWritten,
        {"AVIFileInit()",
-        "AVIFileOpenA",
+        "AVIFileOpenW",
         "AVIFileCreateStreamA",
         "AVIStreamSetFormat",
         "abortRequested()",
@@ -389,7 +390,7 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
        Delivering(5),
        WineLike(),
        kFailed,
-       {"AVIFileInit()", "AVIFileOpenA", "AVIFileCreateStreamA", "AVIStreamSetFormat",
+       {"AVIFileInit()", "AVIFileOpenW", "AVIFileCreateStreamA", "AVIStreamSetFormat",
         "abortRequested()", "reportProgress(0, 3)", "fetchAudio(0, 3)",
         "AVIStreamWrite(stream1, 0, 5, 20)", "abortRequested()", "reportProgress(1, 3)",
         "fetchAudio(3, 3)", "AVIStreamWrite(stream1, 3, 5, 20)", "AVIStreamRelease(stream1)",

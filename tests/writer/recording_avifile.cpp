@@ -5,6 +5,7 @@
 
 #include "avifile_calls.h"
 #include "test_support.h"
+#include "warning_texts.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ void WINAPI FileInit() {
   recorder->log->push_back("AVIFileInit()");
 }
 
-HRESULT WINAPI FileOpen(PAVIFILE *file, LPCSTR path, UINT mode, LPCLSID handler) {
+HRESULT WINAPI FileOpen(PAVIFILE *file, LPCWSTR path, UINT mode, LPCLSID handler) {
   char modeText[16];
   std::snprintf(modeText, sizeof modeText, "0x%X", mode);
-  recorder->log->push_back("AVIFileOpenA(" + Pointer(file) + ", " + path + ", " + modeText + ", " +
-                           Pointer(handler) + ")");
-  const HRESULT result = Answer("AVIFileOpenA");
+  recorder->log->push_back("AVIFileOpenW(" + Pointer(file) + ", " + Utf8(path) + ", " + modeText +
+                           ", " + Pointer(handler) + ")");
+  const HRESULT result = Answer("AVIFileOpenW");
   if (result == S_OK) *file = reinterpret_cast<PAVIFILE>(&recorder->handles[0]);
   return result;
 }
@@ -127,14 +128,21 @@ void WINAPI FileExit() {
   recorder->log->push_back("AVIFileExit()");
 }
 
-bool MendAudioLength(const char *path, uint32_t frames) {
-  recorder->log->push_back(std::string("MendAudioLength(") + path + ", " + std::to_string(frames) +
-                           ")");
+bool MendAudioLength(const wchar_t *path, uint32_t frames) {
+  recorder->log->push_back("MendAudioLength(" + Utf8(path) + ", " + std::to_string(frames) + ")");
   return Answer("MendAudioLength") == S_OK;
 }
 
-void ShowBox(const char *text) {
-  recorder->log->push_back("MessageBox(" + Utf8(FromCodePage932(text)) + ")");
+DWORD WhyNotWritable(const wchar_t *path) {
+  recorder->log->push_back("WhyNotWritable(" + Utf8(path) + ")");
+  return ERROR_PATH_NOT_FOUND;
+}
+
+// The box's first line, which says what happened; its facts are the
+// written file's tests' to see.
+void ShowBox(const Warning &warning) {
+  const std::wstring text = WarningText(warning, Language::kJapanese, L"");
+  recorder->log->push_back("MessageBox(" + Utf8(text.substr(0, text.find(L'\n'))) + ")");
 }
 
 }  // namespace
@@ -161,6 +169,7 @@ RecordingAviFile::RecordingAviFile(std::vector<std::string> *log, const Recordin
   aviFileCalls.fileRelease = FileRelease;
   aviFileCalls.fileExit = FileExit;
   aviFileCalls.mendAudioLength = MendAudioLength;
+  aviFileCalls.whyNotWritable = WhyNotWritable;
   aviFileCalls.showWarning = ShowBox;
 }
 

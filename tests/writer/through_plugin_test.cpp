@@ -13,6 +13,7 @@
 #include "box_watcher.h"
 #include "demo_project.h"
 #include "fourcc.h"
+#include "run_identity.h"
 #include "test_support.h"
 
 namespace {
@@ -62,9 +63,12 @@ TEST(ThroughPlugin, WritesTokensAndTheHostsAudio) {
   EXPECT_EQ(video.info.fccHandler, kFourCCZvnr);
   EXPECT_EQ(video.info.dwRate, 30000u);
   EXPECT_EQ(video.info.dwScale, 1001u);
-  ASSERT_EQ(video.format.size(), 40u);
+  // The header and, counted by its biSize, the record that names the run.
+  ASSERT_EQ(video.format.size(), kIdentifiedFormatBytes);
   BITMAPINFOHEADER format;
   std::memcpy(&format, video.format.data(), 40);
+  EXPECT_EQ(format.biSize, kIdentifiedFormatBytes);
+  EXPECT_TRUE(IdentityInFormat(video.format.data(), video.format.size()).stated());
   EXPECT_EQ(format.biCompression, kFourCCZvnr);
   EXPECT_EQ(format.biSizeImage, 0u);
   EXPECT_EQ(format.biWidth, 64);
@@ -154,7 +158,9 @@ TEST(ThroughPlugin, FailuresShowTheBoxOnce) {
         RunHost(std::string(kProject) + c.arguments + " --output \"" + path + "\"");
     EXPECT_EQ(run.exitCode, 1u) << run.output;
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(FromCodePage932(run.boxes[0].text), L"AVIファイルの作成に失敗しました。");
+    const std::wstring expected =
+        L"AVIファイルの作成に失敗しました。\nファイル: " + FromCodePage932(path) + L"\n理由: ";
+    EXPECT_EQ(run.boxes[0].wideText.substr(0, expected.size()), expected);
     EXPECT_FALSE(CodecRegistered());
     if (c.fileKept) {
       EXPECT_EQ(ReadAll(path), earlier);

@@ -11,8 +11,10 @@
 #include "avi_readback.h"
 #include "box_watcher.h"
 #include "fourcc.h"
+#include "messages.h"
 #include "reference_avi_writer.h"
 #include "test_support.h"
+#include "write_probe.h"
 #include "writer_host.h"
 
 namespace {
@@ -132,30 +134,112 @@ struct FailureCase {
   const char *name;
   bool uncreatablePath;
   HostScript script;
+  // The reason line, after "理由: "; null: the system's words for a path
+  // that is not there.
+  const wchar_t *reason;
 };
 
-// Each failure shows the one box with its text and ends with 0; the file,
-// where one was created, is closed.
+// "存在しない" (not there) in code page 932, as a Japanese host passes it.
+const char kMissingFolder932[] = "\x91\xb6\x8d\xdd\x82\xb5\x82\xc8\x82\xa2";
+
+// Each failure shows the one box with its text, the path as the user wrote it
+// and why, and ends with 0; the file, where one was created, is closed.
 TEST(WrittenFile, FailuresShowOneBox) {
   const FailureCase cases[] = {
-      {"a path that cannot be created", true, {}},
-      {"a null audio buffer with a count", false, NullAt(2)},
-      {"a delivered count whose byte count needs more than 32 bits", false, Delivering(0x20000000)},
+      {"a path that cannot be created", true, {}, nullptr},
+      {"a null audio buffer with a count", false, NullAt(2),
+       L"ホストから音声のデータが渡されませんでした。"},
+      {"a delivered count whose byte count needs more than 32 bits", false, Delivering(0x20000000),
+       L"プロジェクトが AVI 1.0 ファイルの上限 2 GB に収まりません。分けて出力してください。"},
   };
   for (const FailureCase &c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    const std::string path =
-        c.uncreatablePath ? folder.file("no such folder\\ref.avi") : folder.file("ref.avi");
+    const std::string path = c.uncreatablePath
+                                 ? folder.file(std::string(kMissingFolder932) + "\\ref.avi")
+                                 : folder.file("ref.avi");
     WriterHost host(DemoOutput(kBoth, 5, 8008, path.c_str()), c.script);
     BoxWatcher boxes;
     EXPECT_EQ(WriteReferenceAvi(host.info()), 0);
     const std::vector<BoxSeen> seen = boxes.finish();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(FromCodePage932(seen[0].text), L"AVIファイルの作成に失敗しました。");
-    if (!c.uncreatablePath) {
+    const std::wstring reason = c.reason ? c.reason : SystemReason(S_OK, ERROR_PATH_NOT_FOUND);
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(seen[0].wideText, L"AVIファイルの作成に失敗しました。\nファイル: " +
+                                    FromCodePage932(path) + L"\n理由: " + reason);
+    if (c.uncreatablePath) {
+      EXPECT_NE(FromCodePage932(path).find(L"\\存在しない\\ref.avi"), std::wstring::npos);
+    } else {
       EXPECT_TRUE(DeleteFileA(path.c_str()));
     }
+  }
+}
+
+// A Japanese folder name in the host's code page is the folder the file goes
+// into: the path is widened once and opened as such.
+TEST(WrittenFile, PathInTheHostsCodePageIsTheFileWritten) {
+  TempFolder folder;
+  // "動画" (video) in code page 932.
+  const std::string sub = folder.file("\x93\xae\x89\xe6");
+  const std::wstring wideSub = FromCodePage932(sub);
+  ASSERT_TRUE(CreateDirectoryW(wideSub.c_str(), nullptr));
+  const std::string path = sub + "\\ref.avi";
+  WriterHost host(DemoOutput(kBoth, 3, 8008, path.c_str()), {});
+  BoxWatcher boxes;
+  EXPECT_EQ(WriteReferenceAvi(host.info()), 1);
+  EXPECT_TRUE(boxes.finish().empty());
+  const std::wstring widePath = wideSub + L"\\ref.avi";
+  EXPECT_NE(GetFileAttributesW(widePath.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(ReadAvi(path).streams.size(), 2u);
+  EXPECT_TRUE(DeleteFileW(widePath.c_str()));
+  EXPECT_TRUE(RemoveDirectoryW(wideSub.c_str()));
+}
+
+// The reason a box gives for a file that cannot be opened, found by opening
+// it as the writer would; the folder is left as it was.
+TEST(WrittenFile, ProbeNamesWhyAPathCannotBeWritten) {
+  TempFolder folder;
+  const std::wstring base = FromCodePage932(folder.path());
+  const std::wstring existing = base + L"\\existing.avi";
+  const std::wstring held = base + L"\\held.avi";
+  for (const std::wstring &path : {existing, held}) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "kept", 4, &written, nullptr);
+    CloseHandle(file);
+  }
+  // Another program holds this one and lets nobody write.
+  const HANDLE holder = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const struct {
+    const char *name;
+    std::wstring path;
+    DWORD error;
+    bool existsAfter;
+  } cases[] = {
+      {"a folder that is not there", base + L"\\存在しない\\ref.avi", ERROR_PATH_NOT_FOUND, false},
+      {"a new file", base + L"\\한국어 😀.avi", 0, false},
+      {"an existing file", existing, 0, true},
+      {"a file another program holds", held, ERROR_SHARING_VIOLATION, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WhyNotWritable(c.path.c_str()), c.error);
+    EXPECT_EQ(GetFileAttributesW(c.path.c_str()) != INVALID_FILE_ATTRIBUTES, c.existsAfter);
+  }
+  CloseHandle(holder);
+  for (const std::wstring &path : {existing, held}) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    char data[8] = {};
+    DWORD read = 0;
+    ReadFile(file, data, sizeof data, &read, nullptr);
+    CloseHandle(file);
+    EXPECT_EQ(std::string(data, read), "kept") << "the probe changed a file";
+    EXPECT_TRUE(DeleteFileW(path.c_str()));
   }
 }
 

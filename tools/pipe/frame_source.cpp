@@ -17,10 +17,7 @@ SourceCheck OpenFrameSource(const ReferenceAvi &avi, FrameSource *source) {
   const StreamServed served = CheckStreamServed(source->objects, source->stream, &run);
   source->runImageBytes = run.frameImageSize;
   source->runFrameCount = run.frameCount;
-  source->otherRunOnly = served == StreamServed::kOtherRun && run.shapeStated &&
-                         run.shape.width == avi.width && run.shape.height == avi.height &&
-                         run.frameCount == avi.frameCount() && run.shape.rate == avi.rate &&
-                         run.shape.scale == avi.scale;
+  source->otherRunOnly = served == StreamServed::kOtherRunOfTheStream;
   switch (served) {
     case StreamServed::kServed:
       return SourceCheck::kReady;
@@ -29,6 +26,7 @@ SourceCheck OpenFrameSource(const ReferenceAvi &avi, FrameSource *source) {
     case StreamServed::kUnguarded:
       return SourceCheck::kUnguardedRun;
     case StreamServed::kOtherRun:
+    case StreamServed::kOtherRunOfTheStream:
       break;
   }
   return SourceCheck::kOtherRun;

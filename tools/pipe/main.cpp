@@ -14,6 +14,7 @@
 #include "progress_line.h"
 #include "reference_avi.h"
 #include "send_frames.h"
+#include "stream_description.h"
 #include "wav_file.h"
 
 namespace {
@@ -97,6 +98,38 @@ int ReportEnd(SendEnd end, const SendRun &run, const OutputPipe &pipe) {
   }
 }
 
+// The WAV file's progress on standard error, a few times a second: it can
+// take minutes before the first frame goes out.
+struct WavLine {
+  DWORD drawnAt = 0;
+  bool anyDrawn = false;
+};
+
+void ShowWavProgress(void *context, int64_t written, int64_t total) {
+  WavLine *line = static_cast<WavLine *>(context);
+  const DWORD now = GetTickCount();
+  if (written < total && line->anyDrawn && now - line->drawnAt < 250) return;
+  line->drawnAt = now;
+  line->anyDrawn = true;
+  std::fprintf(stderr, "\rzvpipe: writing the WAV file: %.1f of %.1f MB ", written / 1048576.0,
+               total / 1048576.0);
+  std::fflush(stderr);
+}
+
+// After a run that ended early: how far the WAV file, written whole before
+// the first frame, reaches past the frames that went out.
+void NoteAudioAgainstFrames(const ReferenceAvi &avi, AudioSpan audio, const PipeOptions &options,
+                            const SendRun &run) {
+  const double audioSeconds = AudioSeconds(avi, audio.bytes);
+  const double frameSeconds = double(run.framesOut) * avi.scale / avi.rate;
+  Say(0,
+      "%s holds %.3f s of audio, for frames %ld to %ld; %ld frames (%.3f s) went out, so the "
+      "audio runs %.3f s past the last frame sent",
+      options.wavPath.c_str(), audioSeconds, long(options.start),
+      long(options.start + run.count - 1), long(run.framesOut), frameSeconds,
+      audioSeconds - frameSeconds);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -116,6 +149,11 @@ int main(int argc, char **argv) {
     return Say(kExitUsage, "%s", error.c_str());
   if (!options.wavPath.empty() && !avi.hasAudio())
     return Say(kExitUsage, "%s has no audio for --wav", options.aviPath.c_str());
+  if (options.printFfmpegInput) {
+    std::printf("%s\n",
+                FfmpegInputOptions(options, avi.width, avi.height, avi.rate, avi.scale).c_str());
+    return kExitDone;
+  }
   OutputPipe pipe;
   if (!OpenOutputPipe(&pipe))
     return Say(kExitUsage, "standard output is a console: send it into an encoder or a file");
@@ -126,11 +164,24 @@ int main(int argc, char **argv) {
     CloseFrameSource(&source);
     return RefuseSource(check, avi, source, options.aviPath);
   }
-  if (!options.wavPath.empty() &&
-      !WriteWavFile(options.aviPath, avi, AudioOfFrames(avi, options.start, count), options.wavPath,
-                    &error)) {
-    CloseFrameSource(&source);
-    return Say(kExitOutputFailed, "%s", error.c_str());
+  if (!options.quiet)
+    Say(0, "%s",
+        DescribeStream(options, avi.width, avi.height, avi.rate, avi.scale, count).c_str());
+  const AudioSpan audio = AudioOfFrames(avi, options.start, count);
+  if (!options.wavPath.empty()) {
+    WavLine wavLine;
+    WavProgress wavProgress;
+    if (!options.quiet) {
+      wavProgress.show = ShowWavProgress;
+      wavProgress.context = &wavLine;
+    }
+    const bool written =
+        WriteWavFile(options.aviPath, avi, audio, options.wavPath, &error, wavProgress);
+    if (wavLine.anyDrawn) std::fputc('\n', stderr);
+    if (!written) {
+      CloseFrameSource(&source);
+      return Say(kExitOutputFailed, "%s", error.c_str());
+    }
   }
 
   FrameEncoder encoder = MakeFrameEncoder(options, avi.width, avi.height, avi.rate, avi.scale);
@@ -147,6 +198,8 @@ int main(int argc, char **argv) {
   const SendEnd end = SendFrames(&run);
   EndProgress(&progress);
   const int code = ReportEnd(end, run, pipe);
+  if (end != SendEnd::kDone && !options.wavPath.empty())
+    NoteAudioAgainstFrames(avi, audio, options, run);
   EndSending(&run);
   CloseFrameSource(&source);
   return code;

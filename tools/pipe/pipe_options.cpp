@@ -26,12 +26,18 @@ const char kPipeUsage[] =
     "  --start N             first frame to send (default 0)\n"
     "  --count N             number of frames to send (default: up to the last)\n"
     "  --wav FILE            also write the audio of those frames as a WAV file\n"
-    "  --quiet               no progress line on standard error\n"
+    "  --quiet               no stream line and no progress on standard error\n"
+    "  --print-ffmpeg-input  print the options with which ffmpeg reads the chosen\n"
+    "                        output (format, pixel layout, size, rate) and exit;\n"
+    "                        needs the reference AVI only, no serving run\n"
     "  --help                this text\n"
     "\n"
-    "Example:\n"
+    "Examples:\n"
     "  zvpipe project.avi | ffmpeg -i - -i project.avi -map 0:v -map 1:a -c:v libx264\n"
     "         -c:a aac out.mp4\n"
+    "  for /f \"delims=\" %o in ('zvpipe project.avi --raw-bgr24 --print-ffmpeg-input')\n"
+    "  do (zvpipe project.avi --raw-bgr24 | ffmpeg %o -i - -c:v ffv1 out.mkv)\n"
+    "         (one line in the Command Prompt; %%o in a batch file)\n"
     "\n"
     "Exit code: 0 every frame sent; 1 the host stopped serving (the frames before\n"
     "the one it did not deliver were sent); 2 bad arguments or no reference AVI;\n"
@@ -140,9 +146,11 @@ struct Parser {
       options->video = video;
       return true;
     }
-    if (name == "--quiet" || name == "--help") {
+    if (name == "--quiet" || name == "--help" || name == "--print-ffmpeg-input") {
       if (inlineValue) return Fail(name + " takes no value");
-      (name == "--quiet" ? options->quiet : options->help) = true;
+      (name == "--quiet"  ? options->quiet
+       : name == "--help" ? options->help
+                          : options->printFfmpegInput) = true;
       return true;
     }
     if (name == "--chroma")

@@ -18,6 +18,7 @@ struct PipeOptions {
   int32_t count = -1;  // -1: up to the last frame
   std::string wavPath;
   bool quiet = false;
+  bool printFfmpegInput = false;  // print ffmpeg's input options and send nothing
   bool help = false;
 };
 

@@ -56,7 +56,9 @@ bool WriteAll(HANDLE file, const void *data, size_t bytes) {
 }
 
 // Copies the span of the audio stream, chunk after chunk, into the file.
-bool CopyAudio(FileReader *avi, const ReferenceAvi &reference, AudioSpan span, HANDLE file) {
+bool CopyAudio(FileReader *avi, const ReferenceAvi &reference, AudioSpan span, HANDLE file,
+               const WavProgress &progress) {
+  int64_t written = 0;
   std::vector<uint8_t> piece(kCopyBytes);
   int64_t streamAt = 0;  // stream offset of the current chunk
   size_t filled = 0;
@@ -73,12 +75,16 @@ bool CopyAudio(FileReader *avi, const ReferenceAvi &reference, AudioSpan span, H
       at += int64_t(take);
       if (filled == kCopyBytes) {
         if (!WriteAll(file, piece.data(), filled)) return false;
+        written += int64_t(filled);
         filled = 0;
+        if (progress.show) progress.show(progress.context, written, span.bytes);
       }
     }
     streamAt += chunk.bytes;
   }
-  return WriteAll(file, piece.data(), filled);
+  if (!WriteAll(file, piece.data(), filled)) return false;
+  if (progress.show) progress.show(progress.context, written + int64_t(filled), span.bytes);
+  return true;
 }
 
 }  // namespace
@@ -99,8 +105,13 @@ AudioSpan AudioOfFrames(const ReferenceAvi &avi, int32_t start, int32_t count) {
   return span;
 }
 
+double AudioSeconds(const ReferenceAvi &avi, int64_t bytes) {
+  const double bytesPerSecond = double(BlockAlign(avi)) * double(SampleRate(avi));
+  return bytesPerSecond > 0 ? double(bytes) / bytesPerSecond : 0;
+}
+
 bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan span,
-                  const std::string &wavPath, std::string *error) {
+                  const std::string &wavPath, std::string *error, const WavProgress &progress) {
   if (span.bytes > int64_t(UINT32_MAX) - 64) {
     *error = "the audio is too long for a WAV file";
     return false;
@@ -116,7 +127,8 @@ bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan
   if (written) {
     const std::vector<uint8_t> header = WavHeader(avi, uint32_t(span.bytes));
     const uint8_t pad = 0;
-    written = WriteAll(file, header.data(), header.size()) && CopyAudio(&reader, avi, span, file) &&
+    written = WriteAll(file, header.data(), header.size()) &&
+              CopyAudio(&reader, avi, span, file, progress) &&
               (!(span.bytes & 1) || WriteAll(file, &pad, 1));
     written = CloseHandle(file) && written;
   }

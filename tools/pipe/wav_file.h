@@ -19,8 +19,18 @@ struct AudioSpan {
 // (AudioSampleAtFrame, cutting by time), cut to the audio there is.
 AudioSpan AudioOfFrames(const ReferenceAvi &avi, int32_t start, int32_t count);
 
+// Seconds of sound in `bytes` of the audio stream (the AVI must have audio).
+double AudioSeconds(const ReferenceAvi &avi, int64_t bytes);
+
+// Told after every piece written, so that a long write can show how far it is.
+struct WavProgress {
+  void (*show)(void *context, int64_t written, int64_t total) = nullptr;
+  void *context = nullptr;
+};
+
 // Writes the span as a WAV file with the audio stream's format (the AVI must
 // have audio). False, with a one-line reason, when the AVI cannot be read or
 // the file not written.
 bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan span,
-                  const std::string &wavPath, std::string *error);
+                  const std::string &wavPath, std::string *error,
+                  const WavProgress &progress = WavProgress());

@@ -10,6 +10,7 @@
 #include "demo_project.h"
 #include "frame_image.h"
 #include "progress_bar.h"
+#include "serving_line.h"
 #include "stop_signals.h"
 #include "test_frames.h"
 
@@ -34,6 +35,7 @@ bool serving;
 DWORD servingSince;
 HANDLE readyEvent;
 SessionCounts counts;
+ServingLine servingLine;
 
 // The frame image of `frame`: the demo pattern, or with --test-frames the
 // test project's frame.
@@ -93,6 +95,8 @@ void *__cdecl FetchAudio(int32_t start, int32_t length, int32_t *delivered) {
 int32_t __cdecl AbortRequested(void) {
   if (StopRequested()) return 1;
   if (!serving) return ++writingAbortPolls == int64_t(options.abortAt) + 1 ? 1 : 0;
+  // The plug-in asks between requests, so the line moves while it serves.
+  ShowServing(&servingLine, GetTickCount(), counts.framesServed);
   if (options.serveSeconds >= 0 &&
       GetTickCount() - servingSince >= DWORD(options.serveSeconds) * 1000u)
     return 1;
@@ -107,6 +111,7 @@ void BeginServing() {
   EndProgress();
   std::printf("serving the frames of %s (Ctrl-C stops)\n", outputPath.c_str());
   std::fflush(stdout);
+  StartServingLine(&servingLine, StandardErrorIsConsole(), servingSince, counts.framesServed);
   if (readyEvent) SetEvent(readyEvent);
 }
 
@@ -188,4 +193,9 @@ OutputInfo *SessionOutputInfo() {
 
 SessionCounts SessionResult() {
   return counts;
+}
+
+void EndSessionLines() {
+  EndProgress();
+  EndServingLine(&servingLine);
 }

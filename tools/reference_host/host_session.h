@@ -21,3 +21,6 @@ struct SessionCounts {
   bool servingBegan;
 };
 SessionCounts SessionResult();
+
+// Ends the writing bar or the serving line, whichever was shown last.
+void EndSessionLines();

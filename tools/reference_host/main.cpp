@@ -8,7 +8,6 @@
 #include "host_interface.h"
 #include "host_options.h"
 #include "host_session.h"
-#include "progress_bar.h"
 
 namespace {
 
@@ -101,7 +100,7 @@ int main(int argc, char **argv) {
   PrintProject(*info);
 
   const int32_t result = table->runOutput(info);
-  EndProgress();
+  EndSessionLines();
 
   const SessionCounts counts = SessionResult();
   std::printf("RunOutput returned %ld%s\n", long(result),

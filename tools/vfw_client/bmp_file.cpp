@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "console_text.h"
 #include "frame_image.h"
 
 BITMAPINFOHEADER FrameImageHeader(int32_t width, int32_t height) {
@@ -25,7 +26,7 @@ bool WriteBmpFile(const std::string &path, const uint8_t *image, int32_t width, 
   file.bfType = 0x4D42;  // "BM"
   file.bfOffBits = sizeof file + sizeof info;
   file.bfSize = file.bfOffBits + imageBytes;
-  FILE *out = std::fopen(path.c_str(), "wb");
+  FILE *out = _wfopen(Widen(path).c_str(), L"wb");
   if (!out) return false;
   const bool ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
                   std::fwrite(&info, sizeof info, 1, out) == 1 &&

@@ -13,7 +13,10 @@
 #include "video_source.h"
 
 enum class DecodePath {
-  GetFrame,      // AVIStreamGetFrameOpen/AVIStreamGetFrame: AVIFile finds the decompressor
+  // AVIStreamGetFrameOpen/AVIStreamGetFrame: AVIFile finds the decompressor.
+  // Each frame is confirmed by ICDecompress of the same frame on a codec of
+  // our own (see DecodeFrame).
+  GetFrame,
   IcDecompress,  // ICOpen by the stream's handler, then ICDecompress on each chunk
 };
 
@@ -21,10 +24,10 @@ struct FrameDecoder {
   DecodePath path = DecodePath::GetFrame;
   const OutputFormat *format = nullptr;
   PGETFRAME getFrame = nullptr;
-  HIC codec = nullptr;
+  HIC codec = nullptr;           // IcDecompress: the decoder; GetFrame: the witness
   BITMAPINFOHEADER output = {};  // `format` at the stream's size
   std::vector<uint8_t> chunk;    // IcDecompress: the compressed frame read from the stream
-  std::vector<uint8_t> image;    // IcDecompress: the decoded frame
+  std::vector<uint8_t> image;    // the frame ICDecompress decoded
 };
 
 // Asks for output in `format` (a VfW format of the colour library) at the
@@ -34,8 +37,8 @@ bool OpenFrameDecoder(VideoSource &source, DecodePath path, const OutputFormat &
                       FrameDecoder *decoder, std::string *error);
 
 // The decoded image of `frame` (FormatImageBytes of the decoder's format, laid
-// out as the format defines), valid until the next call; null with a message
-// on failure.
+// out as the format defines), valid until the next call; null with the reason
+// when the codec did not deliver it.
 const uint8_t *DecodeFrame(VideoSource &source, FrameDecoder &decoder, int32_t frame,
                            std::string *error);
 

@@ -18,8 +18,9 @@ struct VideoSource {
   BITMAPINFOHEADER *header() { return reinterpret_cast<BITMAPINFOHEADER *>(format.data()); }
 };
 
-// Opens the first video stream of `path`. AVIFileInit must have been called.
-bool OpenVideoSource(const char *path, VideoSource *source, std::string *error);
+// Opens the first video stream of `path`, which must be a reference AVI (its
+// video ZVNR); false with the reason in words. AVIFileInit must have been called.
+bool OpenVideoSource(const wchar_t *path, VideoSource *source, std::string *error);
 void CloseVideoSource(VideoSource *source);
 
 // "ZVNR" from a four-character code, for messages.

@@ -31,7 +31,7 @@ void ShowProgress(ProgressLine *line, int32_t done) {
   const double seconds = SecondsBetween(*line, line->started, now);
   const double fps = seconds > 0 ? done / seconds : 0;
   const long left = fps > 0 ? long((line->total - done) / fps + 0.5) : 0;
-  std::fprintf(stderr, "\rzvpipe: frame %ld/%ld  %.1f fps  %ld:%02ld left ", long(done),
+  std::fprintf(stderr, "\r%s: frame %ld/%ld  %.1f fps  %ld:%02ld left ", line->program, long(done),
                long(line->total), fps, left / 60, left % 60);
   std::fflush(stderr);
 }

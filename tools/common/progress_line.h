@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct ProgressLine {
+  const char *program = "zvpipe";  // the name the line starts with
   bool quiet = false;
   int32_t total = 0;
   LARGE_INTEGER frequency = {}, started = {}, drawn = {};

@@ -1,0 +1,36 @@
+#pragma once
+// What went wrong, as the boxes tell it: the cause and the facts the text
+// names. The texts themselves are in warning_texts.h.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+enum class Language { kEnglish, kJapanese };
+
+enum class Cause {
+  kAnotherOutputServing,  // another run holds the exchange's names
+  kCodecFileMissing,      // file: the codec that should lie beside the plug-in
+  kRegistrationRefused,   // the run serves anyway; nothing is installed
+  kMappingFailed,         // width, height, frameBytes: the frame the region is for
+  kSyncObjectsFailed,
+  kAviFailed,  // file: the output path; aviReason and the codes: why
+};
+
+// Why the reference AVI could not be written where the system gives no reason.
+enum class AviReason {
+  kSystem,       // result and systemError tell
+  kTooLarge,     // the project does not fit an AVI 1.0 file
+  kNoAudioData,  // the host delivered sample frames without their data
+};
+
+struct Warning {
+  Cause cause = Cause::kAviFailed;
+  std::wstring file;
+  int32_t width = 0;
+  int32_t height = 0;
+  int64_t frameBytes = 0;
+  AviReason aviReason = AviReason::kSystem;
+  HRESULT result = S_OK;  // the failed call's result
+  DWORD systemError = 0;  // GetLastError right after it
+};

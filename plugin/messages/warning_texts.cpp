@@ -1,0 +1,173 @@
+#include "warning_texts.h"
+
+#include <vector>
+
+namespace {
+
+// Each text starts with one line that says what happened: the guides quote
+// that line. What to do follows after an empty line.
+struct WarningPattern {
+  Cause cause;
+  const wchar_t *english;
+  const wchar_t *japanese;
+};
+
+const WarningPattern kWarningPatterns[] = {
+    {Cause::kAnotherOutputServing,
+     L"Another output is serving frames through Zelvanoor at this moment.\n\n"
+     L"It runs in this host or in another one; only one output can serve at a time. "
+     L"Stop that output, then start this one again.",
+     L"別の出力が Zelvanoor でフレームサーブ中です。\n\n"
+     L"このホストか別のホストで動いています。フレームを提供できる出力は一度に 1 つだけです。"
+     L"その出力を中止してから、もう一度出力してください。"},
+    {Cause::kCodecFileMissing,
+     L"The codec file is missing beside the plug-in:\n%1\n\n"
+     L"Copy it into the plug-in's folder under this name, or install Zelvanoor with its setup "
+     L"program.",
+     L"プラグインと同じフォルダーに、コーデックのファイルがありません。\n%1\n\n"
+     L"この名前でプラグインのフォルダーにコピーするか、セットアップ プログラムで Zelvanoor "
+     L"をインストールしてください。"},
+    {Cause::kRegistrationRefused,
+     L"Windows refused to register the codec (this needs administrator rights).\n\n"
+     L"Video applications cannot read this output's AVI file, but the output serves all the "
+     L"same: zvpipe works now.\n\n"
+     L"To let the applications read it, install Zelvanoor once with its setup program, or start "
+     L"the host with \"Run as administrator\".",
+     L"Codecのインストールに失敗しました。\n\n"
+     L"コーデックの登録を Windows が拒否しました（管理者の権限が必要です）。"
+     L"この出力の AVI ファイルはビデオのアプリケーションからは読めませんが、"
+     L"フレームの提供はこのまま続きます。zvpipe はすぐに使えます。\n\n"
+     L"アプリケーションからも読めるようにするには、セットアップ プログラムで Zelvanoor "
+     L"を一度インストールするか、ホストを「管理者として実行」で起動してください。"},
+    {Cause::kMappingFailed,
+     L"The shared memory for the frames could not be made.\n"
+     L"Frame size: %1 × %2 pixels, %3 bytes.\n\n"
+     L"Close every application that still has a Zelvanoor reference AVI open (an earlier "
+     L"output's frames may have been smaller), and other programs if memory is short; then "
+     L"output again.",
+     L"FileMappingObjectの作成に失敗しました。\n"
+     L"フレームの大きさ: %1 × %2 ピクセル、%3 バイト\n\n"
+     L"Zelvanoor の参照 AVI を開いたままのアプリケーションをすべて閉じてください"
+     L"（前の出力のフレームが小さかったときに起きます）。メモリが足りなければ、"
+     L"ほかのプログラムも閉じてください。それから、もう一度出力してください。"},
+    {Cause::kSyncObjectsFailed,
+     L"The synchronisation objects could not be made.\n\n"
+     L"The host and the applications signal each other through them. Close every application "
+     L"that still has a Zelvanoor reference AVI open, and start the host and the applications "
+     L"the same way (all with \"Run as administrator\" or all without). If it persists, restart "
+     L"Windows.",
+     L"同期をとるためのオブジェクトの作成に失敗しました。\n\n"
+     L"ホストとアプリケーションは、このオブジェクトで互いに合図を送ります。"
+     L"Zelvanoor の参照 AVI を開いたままのアプリケーションをすべて閉じ、"
+     L"ホストとアプリケーションを同じ方法で（どれも「管理者として実行」で、"
+     L"またはどれもそれなしで）起動してください。"
+     L"それでも表示される場合は、Windows を再起動してください。"},
+    {Cause::kAviFailed,
+     L"The AVI file could not be written.\n"
+     L"File: %1\n"
+     L"Reason: %2",
+     L"AVIファイルの作成に失敗しました。\n"
+     L"ファイル: %1\n"
+     L"理由: %2"},
+};
+
+struct ReasonPattern {
+  AviReason reason;
+  const wchar_t *english;
+  const wchar_t *japanese;
+};
+
+const ReasonPattern kReasonPatterns[] = {
+    {AviReason::kTooLarge,
+     L"The project does not fit into the 2 GB of an AVI 1.0 file. Output it in parts.",
+     L"プロジェクトが AVI 1.0 ファイルの上限 2 GB に収まりません。分けて出力してください。"},
+    {AviReason::kNoAudioData, L"The host delivered audio without its data.",
+     L"ホストから音声のデータが渡されませんでした。"},
+    // The system had no words for the codes: %1 is the code.
+    {AviReason::kSystem, L"error %1", L"エラー %1"},
+};
+
+const wchar_t *InLanguage(const wchar_t *english, const wchar_t *japanese, Language language) {
+  return language == Language::kJapanese ? japanese : english;
+}
+
+// Digits by hand: the C library's wide formatting differs between the
+// runtimes the plug-in may meet.
+std::wstring Number(int64_t value) {
+  const bool negative = value < 0;
+  uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);
+  std::wstring digits;
+  do {
+    digits.insert(digits.begin(), wchar_t(L'0' + rest % 10));
+    rest /= 10;
+  } while (rest);
+  return negative ? L"-" + digits : digits;
+}
+
+std::wstring Hex(uint32_t value) {
+  std::wstring digits = L"0x";
+  for (int shift = 28; shift >= 0; shift -= 4) digits += L"0123456789ABCDEF"[(value >> shift) & 15];
+  return digits;
+}
+
+std::wstring AviReasonText(const Warning &warning, Language language,
+                           const std::wstring &systemReason) {
+  if (warning.aviReason == AviReason::kSystem && !systemReason.empty()) return systemReason;
+  for (const ReasonPattern &p : kReasonPatterns) {
+    if (p.reason != warning.aviReason) continue;
+    // The failed call's result where it failed itself, else the system's error.
+    const std::wstring code =
+        Hex(FAILED(warning.result) ? uint32_t(warning.result) : uint32_t(warning.systemError));
+    return FillIn(InLanguage(p.english, p.japanese, language), &code, 1);
+  }
+  return std::wstring();
+}
+
+}  // namespace
+
+std::wstring FillIn(const std::wstring &pattern, const std::wstring *arguments, int count) {
+  std::wstring text;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const wchar_t c = pattern[i];
+    const wchar_t next = i + 1 < pattern.size() ? pattern[i + 1] : L'\0';
+    if (c == L'%' && next == L'%') {
+      text += L'%';
+      ++i;
+    } else if (c == L'%' && next >= L'1' && next <= L'9' && next - L'1' < count) {
+      text += arguments[next - L'1'];
+      ++i;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+Language LanguageOfInterface(LANGID uiLanguage) {
+  return PRIMARYLANGID(uiLanguage) == LANG_JAPANESE ? Language::kJapanese : Language::kEnglish;
+}
+
+std::wstring WarningText(const Warning &warning, Language language,
+                         const std::wstring &systemReason) {
+  std::vector<std::wstring> arguments;
+  switch (warning.cause) {
+    case Cause::kCodecFileMissing:
+      arguments = {warning.file};
+      break;
+    case Cause::kMappingFailed:
+      arguments = {Number(warning.width), Number(warning.height), Number(warning.frameBytes)};
+      break;
+    case Cause::kAviFailed:
+      arguments = {warning.file, AviReasonText(warning, language, systemReason)};
+      break;
+    case Cause::kAnotherOutputServing:
+    case Cause::kRegistrationRefused:
+    case Cause::kSyncObjectsFailed:
+      break;
+  }
+  for (const WarningPattern &p : kWarningPatterns)
+    if (p.cause == warning.cause)
+      return FillIn(InLanguage(p.english, p.japanese, language), arguments.data(),
+                    int(arguments.size()));
+  return std::wstring();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Text in and out in Unicode, whatever the ANSI code page: zvclient keeps
+// every string as UTF-8, widens it for the system's file calls, and writes it
+// to a console as UTF-16 (WriteConsoleW), elsewhere as UTF-8 bytes.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+std::wstring Widen(const std::string &utf8);
+std::string Narrow(const std::wstring &wide);
+
+// The program's arguments as the user typed them, in UTF-8 (the first is
+// the program's own name).
+std::vector<std::string> CommandLineArguments();
+
+// Whether `stream` (stdout or stderr) is a console window.
+bool IsConsole(FILE *stream);
+
+// Writes `utf8` to stdout or stderr, in order with what printf wrote before.
+void WriteText(FILE *stream, const std::string &utf8);
