@@ -77,6 +77,23 @@ const KnownRun *KnowRun(const ExchangeClient &client, const ExchangeGuard *guard
   return &known;
 }
 
+// The generation of the protocol a request speaks, decided once per request
+// from the run that serves it. A run of this build has events of its own for
+// numbered requests and their replies, which clients of the plain handshake
+// never touch, so its command event always means a plain request; a run of
+// an earlier build knows the command and finish events alone.
+struct Channel {
+  KernelObject signal;  // what the request sets, and a released spare slot
+  KernelObject reply;   // what the reply sets
+  bool ownEvents;       // the request states that it waits on the reply event
+};
+
+Channel ChannelTo(const ExchangeClient &client, const StampedRun &run) {
+  if (client.replyEvent && client.requestEvent && run.shapeStated)
+    return {client.requestEvent, client.replyEvent, true};
+  return {client.commandEvent, client.finishEvent, false};
+}
+
 // Waits for the reply to `serial`, whose request was signalled just before.
 // Every run is waited for until it answers, ends, its process dies or the cap
 // passes: a stamped run's teardown settles the request and signals, and its
@@ -87,15 +104,15 @@ const KnownRun *KnowRun(const ExchangeClient &client, const ExchangeGuard *guard
 // reply that came before the signal still shows as a set event, and the
 // event is reset only while no reply is there.
 Outcome AwaitReply(const ExchangeClient &client, const ExchangeGuard *guard, int32_t serial,
-                   int32_t stamp, KernelObject process, KernelObject signal,
-                   KernelObject replyEvent) {
+                   int32_t stamp, KernelObject process, const Channel &channel) {
+  const KernelObject replyEvent = channel.reply;
   const bool stamped = IsStamped(stamp);
   const uint32_t limit = client.hostWaitCapMs;
   const uint32_t start = kernel::Ticks();
   // The first wait leaves the process out, so that the common case costs one
   // call; a host that dies in it is noticed when it ends.
   const uint32_t first = limit > kClientFirstWaitMs ? kClientFirstWaitMs : limit;
-  Woke woke = kernel::SignalAndWait(signal, replyEvent, first);
+  Woke woke = kernel::SignalAndWait(channel.signal, replyEvent, first);
   bool processWaited = false;
   for (;;) {
     if (kernel::Load(&guard->replySerial) == serial) return StatusOf(guard);
@@ -169,12 +186,8 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     if (!RunServesStream(run, request.stream, client.boundProject)) return kFrameRefused;
     KernelObject process = nullptr;
     int32_t spareOffset = 0;
-    // A run of this build has events of its own for numbered requests and
-    // their replies, which clients of the plain handshake never touch: its
-    // command event then always means a plain request.
-    const bool ownEvents = client.replyEvent && client.requestEvent && run.shapeStated;
-    const KernelObject signal = ownEvents ? client.requestEvent : client.commandEvent;
-    const KernelObject replyEvent = ownEvents ? client.replyEvent : client.finishEvent;
+    const Channel channel = ChannelTo(client, run);
+    const KernelObject signal = channel.signal;
     if (IsStamped(stamp)) {
       if (known->gaveUp && kernel::Load(&guard->stalledStamp) == stamp) return kFrameCapReached;
       process = known->process;
@@ -192,19 +205,18 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     // comes before the number, so that a reply the server sends before our
     // signal is not erased by it.
     kernel::Store(RequestWord(client.view), kNumberedRequestMark);
-    kernel::Reset(replyEvent);
+    kernel::Reset(channel.reply);
     const int32_t serial = NextSerial(kernel::Load(&guard->requestSerial));
     kernel::Store(&guard->requestToken, request.frame);
     if (spareOffset) kernel::Store(&guard->clientSerial, serial);
-    if (replyEvent == client.replyEvent) kernel::Store(&guard->replyEventSerial, serial);
+    if (channel.ownEvents) kernel::Store(&guard->replyEventSerial, serial);
     kernel::Store(&guard->requestSerial, serial);
     // A run that ended or changed after we looked may not have seen the
     // number, or may answer it with frames of another shape: the request
     // goes to no run then.
     const bool sameRun = kernel::Load(&guard->serving) == stamp;
-    Outcome outcome = sameRun
-                          ? AwaitReply(client, guard, serial, stamp, process, signal, replyEvent)
-                          : Outcome::kWithdrawn;
+    Outcome outcome =
+        sameRun ? AwaitReply(client, guard, serial, stamp, process, channel) : Outcome::kWithdrawn;
     if (outcome != Outcome::kImage && outcome != Outcome::kNoImage &&
         !WithdrawRequest(guard, serial)) {
       // The server settled it just before we withdrew it: its reply stands.

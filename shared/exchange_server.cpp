@@ -52,12 +52,21 @@ bool PlainTokenIn(const ExchangeServer &server, int32_t word) {
   return word != kNumberedRequestMark && word != kSpareReleasedToken && word != server.leftWord;
 }
 
-// The event the client of request `serial` waits on: the reply event when
-// it said so, the finish event for a client of an earlier build.
-KernelObject ReplyEventFor(const ExchangeServer &server, int32_t serial) {
-  const bool ownEvent =
-      server.replyEvent && kernel::Load(&server.guard->replyEventSerial) == serial;
-  return ownEvent ? server.replyEvent : server.finishEvent;
+// How the client of numbered request `serial` is answered, decided once per
+// request: a client of this build that said so waits on the reply event and
+// asks again through the request event; a client of an earlier build (or of
+// this build, opened while a run of one served) waits on the finish event and
+// asks through the command event.
+struct ReplyRoute {
+  KernelObject reply;  // what its client waits on
+  KernelObject next;   // what its next request sets
+  int nextSeen;        // what the server has seen when that comes
+};
+
+ReplyRoute RouteOf(const ExchangeServer &server, int32_t serial) {
+  if (server.replyEvent && kernel::Load(&server.guard->replyEventSerial) == serial)
+    return {server.replyEvent, server.requestEvent, kSeenRequest};
+  return {server.finishEvent, server.commandEvent, kSeenCommand};
 }
 
 // Wakes the client of a request withdrawn at a run boundary, so that it
@@ -65,10 +74,11 @@ KernelObject ReplyEventFor(const ExchangeServer &server, int32_t serial) {
 // which a client of the plain handshake would take for its own reply: it is
 // set only while the request word shows no plain request.
 void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
-  const KernelObject event = ReplyEventFor(server, serial);
-  if (event == server.finishEvent && PlainTokenIn(server, kernel::Load(RequestWord(server.view))))
+  const ReplyRoute route = RouteOf(server, serial);
+  if (route.reply == server.finishEvent &&
+      PlainTokenIn(server, kernel::Load(RequestWord(server.view))))
     return;
-  kernel::Set(event);
+  kernel::Set(route.reply);
 }
 
 // A request of a client without the guard: the token is in the region and
@@ -128,17 +138,13 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   // With a frame to render ahead the server goes on at once; otherwise it
   // signals and waits for the next request in one call, for the rest of the
   // turn's poll interval.
-  // A client of this build asks again through the request event, one of an
-  // earlier build through the command event.
-  const KernelObject replied = ReplyEventFor(server, serial);
+  const ReplyRoute route = RouteOf(server, serial);
   if (SpareWorkDue(spare)) {
-    kernel::Set(replied);
+    kernel::Set(route.reply);
     return;
   }
-  const bool own = replied == server.replyEvent;
-  const Woke woke = kernel::SignalAndWait(replied, own ? server.requestEvent : server.commandEvent,
-                                          TurnLeft(turnStart));
-  if (woke == Woke::kFirst) server.seen = own ? kSeenRequest : kSeenCommand;
+  const Woke woke = kernel::SignalAndWait(route.reply, route.next, TurnLeft(turnStart));
+  if (woke == Woke::kFirst) server.seen = route.nextSeen;
 }
 
 // Waits up to `ms` for the command or the request event; says which came.
