@@ -117,6 +117,14 @@ if [ -z "$filter" ] || echo cross_bitness | grep -Eq -- "$filter"; then
     done
   done
   cp "$win32/bin/codec_registration_test.exe" "$payload/cross/win32/"
+  # The shipped setup program, built from an archive of these two builds.
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win32/CMakeCache.txt")
+  zv_install_missing guest-test nsis
+  python3 "$root/release/pack.py" --source "$root" --win32-bin "$win32/bin" --win64-bin "$win64/bin" \
+    --version "$version" --out "$run_dir/release" >/dev/null
+  python3 "$root/release/setup/build_setup.py" --zip "$run_dir/release/zelvanoor-$version.zip" \
+    --version "$version" --out "$payload/cross/setup" --work "$run_dir/setup"
+  rm -f "$payload/cross/setup/"*.sha256
   echo "$ext" >"$payload/cross/plugin-ext"
   cp "$guest_dir/cross-bitness.sh" "$payload/cross/run.sh"
 fi

@@ -18,6 +18,13 @@
 #                a 64-bit one finds no decompressor, the 64-bit view stays
 #                empty and the run ends normally
 #   host64       the mirror: the 64-bit host and plug-in with both codecs
+#   setup        when FILES holds setup/*.exe: the shipped setup program (a
+#                32-bit program, as on 64-bit Windows) installs silently with
+#                the 32-bit plug-in into a folder with spaces; both views name
+#                the installed codecs; the 32-bit host serves from the
+#                installed plug-in to the installed 64-bit and 32-bit clients;
+#                the entries stay after the run; the silent uninstall leaves
+#                no file, entry or uninstall entry
 # Before them, the 32-bit build's codec_registration_test runs in this prefix.
 # Prints one line per check; exits 0 when every check held. Logs go to RESULTS.
 files=$1
@@ -87,17 +94,25 @@ expect_entry() {
 
 # serve RUN HOST_BITS PLUGIN_FILE ENTRY32 ENTRY64 CLIENT...
 # A CLIENT is BITS:PATH:EXPECTED_STATUS, PATH getframe or icdecompress.
+# PLUGIN_FILE is a path when it starts with /. Set after32/after64 to the file
+# names the entries keep after the run (none by default) and clients to the
+# folder of zvclient.exe and zvclient64.exe.
+after32=none after64=none
+clients=$work/clients
 serve() {
   run=$1 dir=$work/$1 plugin=$3 entry32=$4 entry64=$5
   shift 5
+  case $plugin in /*) ;; *) plugin=$dir/$plugin ;; esac
   ready=ZelvanoorCrossReady-$run
   stop=ZelvanoorCrossStop-$run
   avi=$work/$run.avi
-  for view in 32 64; do
-    [ "$(entry $view)" = none ] || bad "$run: the $view-bit view holds an entry before the run"
-  done
+  if [ "$after32$after64" = nonenone ]; then
+    for view in 32 64; do
+      [ "$(entry $view)" = none ] || bad "$run: the $view-bit view holds an entry before the run"
+    done
+  fi
   # A bound for a run whose clients never come; the last client stops it.
-  $wine "$dir/zvhost.exe" --plugin "$(winpath "$dir/$plugin")" --output "$(winpath "$avi")" \
+  $wine "$dir/zvhost.exe" --plugin "$(winpath "$plugin")" --output "$(winpath "$avi")" \
     --frames $frames --ready-event "$ready" --stop-event "$stop" --serve-seconds 1200 \
     >"$results/$run-host.log" 2>&1 </dev/null &
   host=$!
@@ -106,8 +121,8 @@ serve() {
   for client in "$@"; do
     bits=${client%%:*} rest=${client#*:}
     path=${rest%%:*}
-    program=$work/clients/zvclient.exe
-    [ "$bits" = 32 ] || program=$work/clients/zvclient64.exe
+    program=$clients/zvclient.exe
+    [ "$bits" = 32 ] || program=$clients/zvclient64.exe
     option=
     [ "$path" = getframe ] || option=--icdecompress
     # shellcheck disable=SC2086
@@ -136,8 +151,8 @@ serve() {
   expect_entry "while serving" 64 "$entry64"
   # One more frame through a client of the host's bitness, which sets the stop
   # event on its way out.
-  stopper=$work/clients/zvclient.exe
-  [ "$2" = 32 ] || stopper=$work/clients/zvclient64.exe
+  stopper=$clients/zvclient.exe
+  [ "$2" = 32 ] || stopper=$clients/zvclient64.exe
   $wine "$stopper" "$(winpath "$avi")" --frames 0 --verify --done-event "$stop" \
     >"$results/$run-stop.log" 2>&1 </dev/null
   wait "$host"
@@ -148,8 +163,8 @@ serve() {
     bad "$run: the host exits $status"
     tr -d '\r' <"$results/$run-host.log" | tail -n 20 | sed 's/^/    | /'
   fi
-  expect_entry "after the run" 32 none
-  expect_entry "after the run" 64 none
+  expect_entry "after the run" 32 "$after32"
+  expect_entry "after the run" 64 "$after64"
 }
 
 wineserver -p
@@ -182,6 +197,55 @@ serve host32-only 32 "zelvanoor.$ext" Zelvanoor.vcm none 32:getframe:0 64:getfra
 host_folder host64 64 with-other
 serve host64 64 "zelvanoor64.$ext" Zelvanoor.vcm Zelvanoor64.vcm \
   32:getframe:0 32:icdecompress:0 64:getframe:0
+
+# The shipped setup program, as on 64-bit Windows.
+setup_file=$(ls "$files"/setup/*.exe 2>/dev/null | head -n 1)
+if [ -n "$setup_file" ]; then
+  run=setup
+  product="$WINEPREFIX/drive_c/Program Files/Zelvanoor"
+  uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zelvanoor'
+  plugins="$work/setup/Plug-ins of the host"
+  mkdir -p "$plugins"
+  cp "$files/win32/zvhost.exe" "$work/setup/zvhost.exe"
+  $wine "$setup_file" /S /PLUGIN=32 "/PLUGINDIR=$(winpath "$plugins")" >"$results/setup-install.log" 2>&1 </dev/null
+  status=$?
+  [ "$status" = 0 ] && ok "setup: the silent install exits 0" || bad "setup: the silent install exits $status"
+  for file in Zelvanoor.vcm Zelvanoor64.vcm zvclient.exe zvclient64.exe zvpipe.exe zvpipe64.exe uninstall.exe; do
+    [ -f "$product/$file" ] || bad "setup: no $file in Program Files\\Zelvanoor"
+  done
+  if [ -f "$plugins/zelvanoor.$ext" ] && [ ! -e "$plugins/zelvanoor64.$ext" ]; then
+    ok "setup: the 32-bit plug-in alone in the plug-in folder"
+  else
+    bad "setup: the plug-in folder holds: $(ls "$plugins")"
+  fi
+  expect_entry "after the install" 32 Zelvanoor.vcm
+  expect_entry "after the install" 64 Zelvanoor64.vcm
+  after32=Zelvanoor.vcm after64=Zelvanoor64.vcm clients=$product
+  serve setup 32 "$plugins/zelvanoor.$ext" Zelvanoor.vcm Zelvanoor64.vcm \
+    64:getframe:0 64:icdecompress:0 32:getframe:0 32:icdecompress:0
+  after32=none after64=none clients=$work/clients
+  $wine "$product/uninstall.exe" /S >"$results/setup-uninstall.log" 2>&1 </dev/null
+  # The uninstaller goes on as a copy of itself, which can delete its file;
+  # the uninstall entry is the last thing it removes. A bound, in case it
+  # never does.
+  i=0
+  while $wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 && [ $i -lt 300 ]; do
+    sleep 1
+    i=$((i + 1))
+  done
+  if [ ! -e "$product" ] && [ -z "$(ls "$plugins")" ]; then
+    ok "setup: the uninstall leaves no file"
+  else
+    bad "setup: after the uninstall: $(ls "$product" "$plugins" 2>&1 | tr '\n' ' ')"
+  fi
+  expect_entry "after the uninstall" 32 none
+  expect_entry "after the uninstall" 64 none
+  if $wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1; then
+    bad "setup: the uninstall entry is left"
+  else
+    ok "setup: no uninstall entry left"
+  fi
+fi
 
 timeout 30 wineserver -k >/dev/null 2>&1
 # The runner counts checks from GoogleTest's summary lines.
