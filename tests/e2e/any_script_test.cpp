@@ -107,6 +107,15 @@ TEST_F(AnyScript, HostServesAndPipeSendsAProjectInAFolderOfAnyScript) {
     const std::wstring frames = File(folder, L"frames.raw"), wav = File(folder, L"p.wav"),
                        log = File(folder, L"pipe.log");
     DWORD exitCode = DWORD(-1);
+    // A message naming a path names it as it is, in UTF-8 away from a
+    // console.
+    const std::wstring missing = folder + L"\\missing.avi";
+    RunProgramWide(L"zvpipe.exe", L"\"" + missing + L"\" --raw-bgr24", File(folder, L"missing.raw"),
+                   log, ScaledWait(120000), &exitCode);
+    EXPECT_EQ(exitCode, kUsage) << Text(log);
+    EXPECT_NE(Text(log).find("zvpipe: " + Utf8FromWide(missing) + ": cannot be opened"),
+              std::string::npos)
+        << Text(log);
     RunProgramWide(L"zvpipe.exe",
                    L"\"" + project.aviInAnyScript + L"\" --raw-bgr24 --wav \"" + wav + L"\"",
                    frames, log, ScaledWait(120000), &exitCode);
@@ -129,15 +138,6 @@ TEST_F(AnyScript, HostServesAndPipeSendsAProjectInAFolderOfAnyScript) {
     EXPECT_EQ(std::memcmp(wave.data(), "RIFF", 4), 0);
     EXPECT_EQ(std::memcmp(wave.data() + 8, "WAVE", 4), 0);
 
-    // A message naming a path names it as it is, in UTF-8 away from a
-    // console.
-    const std::wstring missing = folder + L"\\missing.avi";
-    RunProgramWide(L"zvpipe.exe", L"\"" + missing + L"\" --raw-bgr24", frames, log,
-                   ScaledWait(120000), &exitCode);
-    EXPECT_EQ(exitCode, kUsage) << Text(log);
-    EXPECT_NE(Text(log).find("zvpipe: " + Utf8FromWide(missing) + ": cannot be opened"),
-              std::string::npos)
-        << Text(log);
     ASSERT_TRUE(host.stop());
     EXPECT_EQ(host.exitCode(), kDone) << host.log();
   }
