@@ -111,7 +111,7 @@ void BeginServing() {
   DrawProgress(info.frameCount, info.frameCount);
   EndProgress();
   WriteText(stdout, "serving the frames of " + outputPath.shown + " (Ctrl-C stops)\n");
-  StartServingLine(&servingLine, StandardErrorIsConsole(), servingSince, counts.framesServed);
+  StartServingLine(&servingLine, IsConsole(stderr), servingSince, counts.framesServed);
   if (readyEvent) SetEvent(readyEvent);
 }
 
