@@ -76,10 +76,13 @@ struct FolderCase {
   const wchar_t *folder;
 };
 
-// Korean and an emoji (a pair of UTF-16 units) lie outside code page 932;
-// Japanese lies inside it and reaches the plug-in as it is.
+// Korean and an emoji (a pair of UTF-16 units) lie outside code page 932,
+// and so does an accented letter, which a best-fit conversion would turn into
+// another folder's name ("cafe"); Japanese lies inside it and reaches the
+// plug-in as it is.
 const FolderCase kFolders[] = {
     {"Korean and an emoji", L"\uD55C\uAD6D\uC5B4 \U0001F600"},
+    {"an accented letter", L"caf\u00E9"},
     {"Japanese", L"\u52D5\u753B \u30D5\u30A9\u30EB\u30C0"},
 };
 
