@@ -146,26 +146,43 @@ TEST_F(AnyScript, HostServesAndPipeSendsAProjectInAFolderOfAnyScript) {
   }
 }
 
-// A path that the ANSI code page cannot write and whose folder has no short
-// name (it does not exist) never reaches the plug-in with '?' in it: zvhost
-// refuses and names it.
+// A path that the ANSI code page cannot write, and that a short name of its
+// folder does not help, never reaches the plug-in with '?' in it: zvhost
+// refuses it, names it and says why.
+struct RefusedCase {
+  const char *name;
+  const wchar_t *file;  // in the temporary folder
+  const char *why;
+};
+
+const RefusedCase kRefused[] = {
+    {"a folder without a short name (it does not exist)",
+     L"\\\uD55C\uAD6D\uC5B4 \U0001F600 absent\\p.avi", "the folder has no short name"},
+    {"a file name in another script", L"\\\uD55C\uAD6D\uC5B4.avi",
+     "the code page cannot write the file name"},
+};
+
 TEST_F(AnyScript, HostRefusesAPathThePlugInCannotBeGiven) {
-  const std::wstring avi =
-      WideFromAnsi(temp_.path()) + L"\\\uD55C\uAD6D\uC5B4 \U0001F600 absent\\p.avi";
-  HostProject project;
-  project.aviInAnyScript = avi;
-  project.width = kWidth;
-  project.height = kHeight;
-  project.frames = kFrames;
-  ServingHost host(project);
-  EXPECT_FALSE(host.ready());
-  ASSERT_TRUE(host.stop());
-  EXPECT_EQ(host.exitCode(), kUsage) << host.log();
-  EXPECT_NE(host.log().find("zvhost: the output path " + Utf8FromWide(avi) +
-                            " cannot be given to the plug-in"),
-            std::string::npos)
-      << host.log();
-  EXPECT_EQ(host.log().find("writing"), std::string::npos) << host.log();
+  for (const RefusedCase &row : kRefused) {
+    SCOPED_TRACE(row.name);
+    const std::wstring avi = WideFromAnsi(temp_.path()) + row.file;
+    HostProject project;
+    project.aviInAnyScript = avi;
+    project.width = kWidth;
+    project.height = kHeight;
+    project.frames = kFrames;
+    ServingHost host(project);
+    EXPECT_FALSE(host.ready());
+    ASSERT_TRUE(host.stop());
+    EXPECT_EQ(host.exitCode(), kUsage) << host.log();
+    EXPECT_NE(host.log().find("zvhost: the output path " + Utf8FromWide(avi) +
+                              " cannot be given to the plug-in"),
+              std::string::npos)
+        << host.log();
+    EXPECT_NE(host.log().find(row.why), std::string::npos) << host.log();
+    EXPECT_EQ(host.log().find("writing"), std::string::npos) << host.log();
+    EXPECT_EQ(GetFileAttributesW(avi.c_str()), INVALID_FILE_ATTRIBUTES);
+  }
 }
 
 }  // namespace

@@ -32,27 +32,31 @@ bool ToAnsiExactly(const std::wstring &wide, std::string *ansi) {
 
 bool PluginOutputPath(const std::wstring &fullPath, std::string *ansi, std::string *error) {
   if (ToAnsiExactly(fullPath, ansi)) return true;
+  ansi->clear();
+  const std::string refused = "the output path " + Narrow(fullPath) +
+                              " cannot be given to the plug-in, which takes paths in the ANSI "
+                              "code page, here " +
+                              std::to_string(GetACP()) + ": ";
   // The file does not exist yet, so only its folder can have a short name;
   // the file name itself must then be ANSI text.
   const size_t slash = fullPath.find_last_of(L'\\');
-  std::string folderAnsi, nameAnsi;
-  if (slash != std::wstring::npos && ToAnsiExactly(fullPath.substr(slash + 1), &nameAnsi)) {
-    const std::wstring folder = fullPath.substr(0, slash);
-    const DWORD needed = GetShortPathNameW(folder.c_str(), nullptr, 0);
-    std::wstring shortFolder(needed, L'\0');
-    const DWORD length =
-        needed > 0 ? GetShortPathNameW(folder.c_str(), &shortFolder[0], needed) : 0;
-    shortFolder.resize(length > 0 && length < needed ? length : 0);
-    if (!shortFolder.empty() && ToAnsiExactly(shortFolder, &folderAnsi)) {
-      *ansi = folderAnsi + "\\" + nameAnsi;
-      return true;
-    }
+  std::string nameAnsi;
+  if (slash == std::wstring::npos || !ToAnsiExactly(fullPath.substr(slash + 1), &nameAnsi)) {
+    *error = refused + "the code page cannot write the file name; choose one it can";
+    return false;
   }
-  ansi->clear();
-  *error = "the output path " + Narrow(fullPath) +
-           " cannot be given to the plug-in: the plug-in takes it in the ANSI code page (" +
-           std::to_string(GetACP()) +
-           "), which cannot write this name, and its folder has no short name that it can; "
-           "choose a folder whose name the code page can write";
-  return false;
+  const std::wstring folder = fullPath.substr(0, slash);
+  const DWORD needed = GetShortPathNameW(folder.c_str(), nullptr, 0);
+  std::wstring shortFolder(needed, L'\0');
+  const DWORD length = needed > 0 ? GetShortPathNameW(folder.c_str(), &shortFolder[0], needed) : 0;
+  shortFolder.resize(length > 0 && length < needed ? length : 0);
+  std::string folderAnsi;
+  if (shortFolder.empty() || !ToAnsiExactly(shortFolder, &folderAnsi)) {
+    *error = refused +
+             "the code page cannot write the folder's name, and the folder has no short name "
+             "that it can; choose a folder whose name it can write";
+    return false;
+  }
+  *ansi = folderAnsi + "\\" + nameAnsi;
+  return true;
 }
