@@ -49,12 +49,19 @@ void BindProject(const ExchangeClient &client, const StampedRun &run, const Fram
 // stand as long as its stamp does (a run that starts first says that none
 // serves), so they are read once per run, under the stamp, with its process
 // opened once (one that cannot be opened, or has another start time, has
-// ended) and its spare slot once this client's view is seen to hold it. A
+// ended; one that could not be opened otherwise is tried again at the next
+// request) and its spare slot once this client's view is seen to hold it. A
 // run without stamp is read every time: all such runs share one mark. Null
 // when the run changed while it was read.
 const KnownRun *KnowRun(const ExchangeClient &client, const ExchangeGuard *guard, int32_t stamp) {
   KnownRun &known = client.knownRun;
-  if (IsStamped(stamp) && known.stamp == stamp) return &known;
+  if (IsStamped(stamp) && known.stamp == stamp) {
+    // A process that could not be opened, though it had not ended, is tried
+    // again: a failure of the moment is not its death.
+    if (!known.process && !known.gone)
+      known.process = kernel::OpenProcess(known.run.host, &known.gone);
+    return &known;
+  }
   StampedRun run;
   if (!ReadRunUnderStamp(guard, stamp, &run)) return nullptr;
   kernel::CloseProcess(known.process);
@@ -62,8 +69,7 @@ const KnownRun *KnowRun(const ExchangeClient &client, const ExchangeGuard *guard
   known.stamp = stamp;
   known.run = run;
   if (!IsStamped(stamp)) return &known;
-  known.process = kernel::OpenProcess(run.host);
-  known.gone = !known.process;
+  known.process = kernel::OpenProcess(run.host, &known.gone);
   const int32_t spareOffset = run.spareOffset, frameBytes = run.frameImageSize;
   if (spareOffset > 0 && spareOffset % 4 == 0 && frameBytes > 0 &&
       client.viewBytes >= uint64_t(spareOffset) + uint64_t(frameBytes))
@@ -71,22 +77,42 @@ const KnownRun *KnowRun(const ExchangeClient &client, const ExchangeGuard *guard
   return &known;
 }
 
-// Waits for the reply to `serial`, whose request was signalled in the same
-// call. A stamped run is waited for until it answers, ends (its teardown
-// settles the request and signals), its process dies or the cap passes; a run
-// without stamp for kClientReplyTimeoutMs. The finish event was reset before
-// the request was numbered, so a reply that came before the signal still
-// shows as a set event, and the event is reset only while no reply is there.
+// The generation of the protocol a request speaks, decided once per request
+// from the run that serves it. A run of this build has events of its own for
+// numbered requests and their replies, which clients of the plain handshake
+// never touch, so its command event always means a plain request; a run of
+// an earlier build knows the command and finish events alone.
+struct Channel {
+  KernelObject signal;  // what the request sets, and a released spare slot
+  KernelObject reply;   // what the reply sets
+  bool ownEvents;       // the request states that it waits on the reply event
+};
+
+Channel ChannelTo(const ExchangeClient &client, const StampedRun &run) {
+  if (client.replyEvent && client.requestEvent && run.shapeStated)
+    return {client.requestEvent, client.replyEvent, true};
+  return {client.commandEvent, client.finishEvent, false};
+}
+
+// Waits for the reply to `serial`, whose request was signalled just before.
+// Every run is waited for until it answers, ends, its process dies or the cap
+// passes: a stamped run's teardown settles the request and signals, and its
+// process is waited on too; a run without stamp (release 1.0) is looked at
+// after every kClientFirstWaitMs, since its end wakes nobody. A client that
+// gave up after a shorter wait could not tell the late reply from the next
+// request's. The reply event was reset before the request was numbered, so a
+// reply that came before the signal still shows as a set event, and the
+// event is reset only while no reply is there.
 Outcome AwaitReply(const ExchangeClient &client, const ExchangeGuard *guard, int32_t serial,
-                   int32_t stamp, KernelObject process, KernelObject signal,
-                   KernelObject replyEvent) {
+                   int32_t stamp, KernelObject process, const Channel &channel) {
+  const KernelObject replyEvent = channel.reply;
   const bool stamped = IsStamped(stamp);
-  const uint32_t limit = stamped ? client.hostWaitCapMs : kClientReplyTimeoutMs;
+  const uint32_t limit = client.hostWaitCapMs;
   const uint32_t start = kernel::Ticks();
   // The first wait leaves the process out, so that the common case costs one
   // call; a host that dies in it is noticed when it ends.
-  const uint32_t first = stamped && limit > kClientFirstWaitMs ? kClientFirstWaitMs : limit;
-  Woke woke = kernel::SignalAndWait(signal, replyEvent, first);
+  const uint32_t first = limit > kClientFirstWaitMs ? kClientFirstWaitMs : limit;
+  Woke woke = kernel::SignalAndWait(channel.signal, replyEvent, first);
   bool processWaited = false;
   for (;;) {
     if (kernel::Load(&guard->replySerial) == serial) return StatusOf(guard);
@@ -100,14 +126,17 @@ Outcome AwaitReply(const ExchangeClient &client, const ExchangeGuard *guard, int
       return Outcome::kHostGone;
     } else if (woke != Woke::kTimedOut) {
       return Outcome::kUnanswered;
+    } else if (!stamped && kernel::Load(&guard->serving) != stamp) {
+      return Outcome::kWithdrawn;
     }
     const uint32_t left = MillisecondsLeft(kernel::Ticks(), start, limit);
-    if (!left) return stamped ? Outcome::kCapReached : Outcome::kUnanswered;
+    if (!left) return Outcome::kCapReached;
     if (stamped && process) {
       woke = kernel::WaitEither(replyEvent, process, left);
       processWaited = true;
     } else {
-      woke = kernel::Wait(replyEvent, left);
+      woke = kernel::Wait(replyEvent,
+                          stamped || left < kClientFirstWaitMs ? left : kClientFirstWaitMs);
     }
   }
 }
@@ -150,20 +179,17 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
       continue;
     }
     const StampedRun &run = known->run;
+    // A host that died ended its run, whatever it served: that comes first.
+    if (IsStamped(stamp) && known->gone) return kFrameHostGone;
     if (bytes <= 0 || uint64_t(bytes) > client.viewBytes) return kFrameRefused;
     if (request.frame < 0 || request.frame >= run.frameCount) return kFrameRefused;
     if (!RunServesStream(run, request.stream, client.boundProject)) return kFrameRefused;
     KernelObject process = nullptr;
     int32_t spareOffset = 0;
-    // A run of this build has events of its own for numbered requests and
-    // their replies, which clients of the plain handshake never touch: its
-    // command event then always means a plain request.
-    const bool ownEvents = client.replyEvent && client.requestEvent && run.shapeStated;
-    const KernelObject signal = ownEvents ? client.requestEvent : client.commandEvent;
-    const KernelObject replyEvent = ownEvents ? client.replyEvent : client.finishEvent;
+    const Channel channel = ChannelTo(client, run);
+    const KernelObject signal = channel.signal;
     if (IsStamped(stamp)) {
-      if (known->gone) return kFrameHostGone;
-      if (kernel::Load(&guard->stalledStamp) == stamp) return kFrameCapReached;
+      if (known->gaveUp && kernel::Load(&guard->stalledStamp) == stamp) return kFrameCapReached;
       process = known->process;
       spareOffset = known->spareOffset;
       // Rendered ahead while the application worked: no round trip at all.
@@ -179,19 +205,18 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     // comes before the number, so that a reply the server sends before our
     // signal is not erased by it.
     kernel::Store(RequestWord(client.view), kNumberedRequestMark);
-    kernel::Reset(replyEvent);
+    kernel::Reset(channel.reply);
     const int32_t serial = NextSerial(kernel::Load(&guard->requestSerial));
     kernel::Store(&guard->requestToken, request.frame);
     if (spareOffset) kernel::Store(&guard->clientSerial, serial);
-    if (replyEvent == client.replyEvent) kernel::Store(&guard->replyEventSerial, serial);
+    if (channel.ownEvents) kernel::Store(&guard->replyEventSerial, serial);
     kernel::Store(&guard->requestSerial, serial);
     // A run that ended or changed after we looked may not have seen the
     // number, or may answer it with frames of another shape: the request
     // goes to no run then.
     const bool sameRun = kernel::Load(&guard->serving) == stamp;
-    Outcome outcome = sameRun
-                          ? AwaitReply(client, guard, serial, stamp, process, signal, replyEvent)
-                          : Outcome::kWithdrawn;
+    Outcome outcome =
+        sameRun ? AwaitReply(client, guard, serial, stamp, process, channel) : Outcome::kWithdrawn;
     if (outcome != Outcome::kImage && outcome != Outcome::kNoImage &&
         !WithdrawRequest(guard, serial)) {
       // The server settled it just before we withdrew it: its reply stands.
@@ -212,7 +237,11 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     kernel::Reset(signal);
     if (outcome == Outcome::kHostGone) EndRunOfDeadHost(client, guard, stamp);
     if (outcome == Outcome::kCapReached) {
-      kernel::CompareSwap(&guard->stalledStamp, stamp, 0);
+      // The serving loop clears the word when it turns again.
+      if (IsStamped(stamp)) {
+        client.knownRun.gaveUp = true;
+        kernel::CompareSwap(&guard->stalledStamp, stamp, 0);
+      }
       return kFrameCapReached;
     }
     if (outcome == Outcome::kUnanswered) return kFrameUnanswered;
@@ -224,17 +253,24 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
   }
 }
 
-// The plain handshake, for a server without the guard.
+// The plain handshake, for a server without the guard. Its replies carry no
+// number, so a reply that came after we gave up would be taken by the next
+// request for its own: we wait as long as for any host, the cap, holding the
+// mutex, and the only reply that can come is ours.
 FrameReply AskPlainServer(const ExchangeClient &client, int32_t frame, const FrameSink &sink,
                           int32_t bytes) {
   if (bytes <= 0 || uint64_t(bytes) > client.viewBytes) return kFrameRefused;
+  if (client.plainServerGaveUp) return kFrameCapReached;
   kernel::Store(RequestWord(client.view), frame);
   kernel::Reset(client.finishEvent);
-  if (kernel::SignalAndWait(client.commandEvent, client.finishEvent, kClientReplyTimeoutMs) !=
-      Woke::kFirst) {
+  const Woke woke =
+      kernel::SignalAndWait(client.commandEvent, client.finishEvent, client.hostWaitCapMs);
+  if (woke != Woke::kFirst) {
     // Withdraw it: no later turn, of this run or the next, may answer it.
     kernel::Reset(client.commandEvent);
-    return kFrameUnanswered;
+    if (woke != Woke::kTimedOut) return kFrameUnanswered;
+    client.plainServerGaveUp = true;
+    return kFrameCapReached;
   }
   Deliver(sink, client.view, bytes);
   return kFrameDelivered;
@@ -250,7 +286,11 @@ FrameReply RequestFrame(const ExchangeClient &client, const FrameRequest &reques
                         const FrameSink &sink) {
   ExchangeGuard *const guard = UsableGuard(client.guardView);
   const int32_t bytes = FrameImageSize(request.stream.width, request.stream.height);
-  const Woke claim = kernel::Wait(client.mutex, kWaitForever);
+  // An application stopped while it holds the exchange (in a debugger, or
+  // inside its sink) costs the others the cap, as a stuck host does, and no
+  // more: they fail the frame instead of hanging.
+  const Woke claim = kernel::Wait(client.mutex, client.hostWaitCapMs);
+  if (claim == Woke::kTimedOut) return kFrameCapReached;
   if (claim == Woke::kAbandoned && !guard) {
     // Another client died holding the mutex and a plain server may still
     // answer its request: make none, but hand the mutex on.

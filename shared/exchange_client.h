@@ -15,9 +15,13 @@
 struct KnownRun {
   int32_t stamp = 0;               // the run it describes (0: none yet)
   StampedRun run;                  // what the run states of itself
-  KernelObject process = nullptr;  // null when it could not be opened
+  KernelObject process = nullptr;  // null when it could not be opened (yet)
   bool gone = false;               // the process has ended, or did before it could be opened
-  int32_t spareOffset = 0;         // the spare slot, when this client's view holds it; else 0
+  // This client gave up on the run's host after its cap: until the serving
+  // loop turns again, its later requests fail at once. Another client's cap
+  // is its own affair.
+  bool gaveUp = false;
+  int32_t spareOffset = 0;  // the spare slot, when this client's view holds it; else 0
 };
 
 // One client's handles, and what it learnt of the runs that served it. The
@@ -38,6 +42,10 @@ struct ExchangeClient {
   // How long it waits for a host that is alive but does not answer.
   uint32_t hostWaitCapMs = 0;
   mutable KnownRun knownRun;
+  // A server without the guard did not answer within the cap: its reply may
+  // still come, and nothing would tell it from the next one's, so this
+  // client asks it no more.
+  mutable bool plainServerGaveUp = false;
   // The project of the first run that served a stream of unstated length and
   // rate: later runs of another project are not taken for it.
   mutable RunShape boundProject;
@@ -66,10 +74,10 @@ struct FrameSink {
 enum FrameReply {
   kFrameDelivered,   // the image came: the only outcome that calls the sink
   kFrameRefused,     // the serving run has no such image (frame, shape, project, or host said so)
-  kFrameUnanswered,  // a server without stamp gave no answer in kClientReplyTimeoutMs
+  kFrameUnanswered,  // no request could be made (a plain client's mutex abandoned, a failed wait)
   kFrameRunEnded,    // no run serves, or the run ended while the request waited
   kFrameHostGone,    // the process serving the run died before it answered
-  kFrameCapReached,  // the host lived but gave no answer within the cap
+  kFrameCapReached,  // no answer within the cap: the host, or an application holding the exchange
 };
 
 // One frame. With a guard the client asks only what the serving run offers at
@@ -79,8 +87,9 @@ enum FrameReply {
 // as its host works on the request: until the reply, the run's end (its
 // teardown wakes the client), the serving process's death, or the cap. A
 // request withdrawn at a run boundary is asked again of the run that serves
-// next, if one does. Toward a server without stamp or without guard the
-// client waits kClientReplyTimeoutMs.
+// next, if one does. A server without stamp or without guard is waited for
+// as long, up to the cap (it says nothing of its process). The exchange mutex
+// is waited for up to the cap too.
 FrameReply RequestFrame(const ExchangeClient &client, const FrameRequest &request,
                         const FrameSink &sink);
 

@@ -60,7 +60,9 @@ namespace kernel {
 Woke Wait(KernelObject object, uint32_t ms);
 // Waits for whichever of two objects comes first.
 Woke WaitEither(KernelObject first, KernelObject second, uint32_t ms);
-// Sets `signal` and waits for `waitOn` as one call: nothing can run between.
+// Sets `signal` and waits for `waitOn`, in one call that is not atomic
+// (SignalObjectAndWait): another thread may see the signal, and act on it,
+// before the caller waits. It saves a call, nothing more.
 Woke SignalAndWait(KernelObject signal, KernelObject waitOn, uint32_t ms);
 bool IsSet(KernelObject event);
 void Set(KernelObject event);
@@ -85,9 +87,10 @@ void BeginSlotRead(const void *slot, size_t bytes);
 void EndSlotRead(const void *slot, size_t bytes);
 
 ProcessIdentity CurrentProcess();
-// A handle to wait on for the process `identity` names; null when that process
-// has ended (its id is unused, or used by another process now).
-KernelObject OpenProcess(const ProcessIdentity &identity);
+// A handle to wait on for the process `identity` names, or null. *ended says
+// why it is null: the process has ended (its id is unused, or used by another
+// process now), or it could not be opened for another reason (rights).
+KernelObject OpenProcess(const ProcessIdentity &identity, bool *ended);
 void CloseProcess(KernelObject process);
 
 }  // namespace kernel

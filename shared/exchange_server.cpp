@@ -2,6 +2,7 @@
 
 #include "exchange_region.h"
 #include "exchange_timing.h"
+#include "frame_image.h"
 
 namespace {
 
@@ -17,13 +18,30 @@ bool NumberedPending(const ExchangeGuard *guard) {
   return guard && kernel::Load(&guard->requestSerial) != kernel::Load(&guard->replySerial);
 }
 
+// A numbered request that may be answered before its signal comes: one whose
+// client wrote all it writes before it numbered the request, as clients of
+// this build (their reply event's number, or their spare slot's) and of 1.1
+// (their spare slot's) do. A client of 1.0 writes its token into slot 0 after
+// the number, so its request is answered only once its command says so: an
+// answer before that would be overwritten under its reader.
+bool AnswerableUnsignalled(const ExchangeGuard *guard) {
+  if (!guard) return false;
+  const int32_t serial = kernel::Load(&guard->requestSerial);
+  if (serial == kernel::Load(&guard->replySerial)) return false;
+  return kernel::Load(&guard->replyEventSerial) == serial ||
+         kernel::Load(&guard->clientSerial) == serial;
+}
+
 uint32_t TurnLeft(uint32_t turnStart) {
   return MillisecondsLeft(kernel::Ticks(), turnStart, kServerPollMs);
 }
 
+// What this side leaves in the request word is the image's first bytes,
+// taken from the host's image: a token a plain client writes over them at
+// once still shows as a change.
 void WriteSlotZero(ExchangeServer &server, const void *image) {
   kernel::WriteSlot(server.view, image, uint32_t(server.frameBytes));
-  server.leftWord = kernel::Load(RequestWord(server.view));
+  server.leftWord = ReadFrameToken(image);
 }
 
 // Whether the request word holds a token that a plain client wrote: not one
@@ -34,12 +52,21 @@ bool PlainTokenIn(const ExchangeServer &server, int32_t word) {
   return word != kNumberedRequestMark && word != kSpareReleasedToken && word != server.leftWord;
 }
 
-// The event the client of request `serial` waits on: the reply event when
-// it said so, the finish event for a client of an earlier build.
-KernelObject ReplyEventFor(const ExchangeServer &server, int32_t serial) {
-  const bool ownEvent =
-      server.replyEvent && kernel::Load(&server.guard->replyEventSerial) == serial;
-  return ownEvent ? server.replyEvent : server.finishEvent;
+// How the client of numbered request `serial` is answered, decided once per
+// request: a client of this build that said so waits on the reply event and
+// asks again through the request event; a client of an earlier build (or of
+// this build, opened while a run of one served) waits on the finish event and
+// asks through the command event.
+struct ReplyRoute {
+  KernelObject reply;  // what its client waits on
+  KernelObject next;   // what its next request sets
+  int nextSeen;        // what the server has seen when that comes
+};
+
+ReplyRoute RouteOf(const ExchangeServer &server, int32_t serial) {
+  if (server.replyEvent && kernel::Load(&server.guard->replyEventSerial) == serial)
+    return {server.replyEvent, server.requestEvent, kSeenRequest};
+  return {server.finishEvent, server.commandEvent, kSeenCommand};
 }
 
 // Wakes the client of a request withdrawn at a run boundary, so that it
@@ -47,15 +74,20 @@ KernelObject ReplyEventFor(const ExchangeServer &server, int32_t serial) {
 // which a client of the plain handshake would take for its own reply: it is
 // set only while the request word shows no plain request.
 void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
-  const KernelObject event = ReplyEventFor(server, serial);
-  if (event == server.finishEvent && PlainTokenIn(server, kernel::Load(RequestWord(server.view))))
+  const ReplyRoute route = RouteOf(server, serial);
+  if (route.reply == server.finishEvent &&
+      PlainTokenIn(server, kernel::Load(RequestWord(server.view))))
     return;
-  kernel::Set(event);
+  kernel::Set(route.reply);
 }
 
 // A request of a client without the guard: the token is in the region and
 // nothing tells its replies apart, so answer only with an image and only while
-// its client still waits.
+// its client still waits. A client that gave up while the host rendered may
+// be followed at once by another plain request: its token over the image,
+// or its command, says so up to the last look before the signal, and the
+// signal is not sent. What is left is the step between that look and the
+// signal (docs/exchange.md, earlier builds).
 void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   const int32_t frame = kernel::Load(RequestWord(server.view));
   if (server.guard && !RunOffers(server, frame)) return;
@@ -63,6 +95,8 @@ void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   if (!image || kernel::IsSet(server.commandEvent)) return;
   if (kernel::Load(RequestWord(server.view)) != frame) return;
   WriteSlotZero(server, image);
+  if (kernel::IsSet(server.commandEvent)) return;
+  if (kernel::Load(RequestWord(server.view)) != server.leftWord) return;
   kernel::Set(server.finishEvent);
 }
 
@@ -104,17 +138,13 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   // With a frame to render ahead the server goes on at once; otherwise it
   // signals and waits for the next request in one call, for the rest of the
   // turn's poll interval.
-  // A client of this build asks again through the request event, one of an
-  // earlier build through the command event.
-  const KernelObject replied = ReplyEventFor(server, serial);
+  const ReplyRoute route = RouteOf(server, serial);
   if (SpareWorkDue(spare)) {
-    kernel::Set(replied);
+    kernel::Set(route.reply);
     return;
   }
-  const bool own = replied == server.replyEvent;
-  const Woke woke = kernel::SignalAndWait(replied, own ? server.requestEvent : server.commandEvent,
-                                          TurnLeft(turnStart));
-  if (woke == Woke::kFirst) server.seen = own ? kSeenRequest : kSeenCommand;
+  const Woke woke = kernel::SignalAndWait(route.reply, route.next, TurnLeft(turnStart));
+  if (woke == Woke::kFirst) server.seen = route.nextSeen;
 }
 
 // Waits up to `ms` for the command or the request event; says which came.
@@ -149,12 +179,19 @@ Wake ClassifyWake(const ExchangeServer &server, int seen) {
   const ExchangeGuard *guard = server.guard;
   if (!guard) return Wake::kPlain;
   const int32_t word = kernel::Load(RequestWord(server.view));
+  // A client of 1.0 writes its token into slot 0 after its number, then
+  // signals: its command and its token stand for its numbered request. (A
+  // plain client whose token is the same frame gets the same image.)
+  if (seen == kSeenCommand && NumberedPending(guard) && !AnswerableUnsignalled(guard) &&
+      word == kernel::Load(&guard->requestToken))
+    return Wake::kNumbered;
   // A plain client resets the finish event before it signals, and holds the
   // exchange mutex: a numbered request pending beside its token is one whose
   // client died or gave up before it came.
   if (seen == kSeenCommand && PlainTokenIn(server, word) && !kernel::IsSet(server.finishEvent))
     return Wake::kPlain;
-  if (NumberedPending(guard)) return Wake::kNumbered;
+  if (NumberedPending(guard) && (seen == kSeenCommand || AnswerableUnsignalled(guard)))
+    return Wake::kNumbered;
   if (word == kSpareReleasedToken && server.spare.offset) return Wake::kRelease;
   // A command left by a request served before it was signalled.
   return Wake::kNothing;
@@ -187,7 +224,7 @@ void RenderAhead(ExchangeServer &server, FetchVideoCallback fetchVideo, uint32_t
     }
     // Its signal may have been reset with a release's: it is served without
     // a wait.
-    if (NumberedPending(guard)) {
+    if (AnswerableUnsignalled(guard)) {
       server.seen = kSeenRequest;
       return;
     }
@@ -236,7 +273,7 @@ void ServeFrameRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
     int seen = server.seen;
     server.seen = kSeenNothing;
     // A numbered request whose signal a reset erased is served all the same.
-    if (seen == kSeenNothing && NumberedPending(guard)) seen = kSeenPolled;
+    if (seen == kSeenNothing && AnswerableUnsignalled(guard)) seen = kSeenPolled;
     if (seen == kSeenNothing) {
       // The frame an in-order reader asks for next is rendered while no
       // request waits; one that comes meanwhile waits for that render at most.

@@ -107,15 +107,27 @@ ProcessIdentity CurrentProcess() {
   return IdentityOf(GetCurrentProcess(), GetCurrentProcessId());
 }
 
-KernelObject OpenProcess(const ProcessIdentity &identity) {
+// The system says "invalid parameter" for an id that names no process; any
+// other failure (rights, resources) says nothing of the process's death.
+bool NoSuchProcess() {
+  return GetLastError() == ERROR_INVALID_PARAMETER;
+}
+
+KernelObject OpenProcess(const ProcessIdentity &identity, bool *ended) {
+  *ended = false;
   HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, identity.id);
-  // Without the right to read its times (another user's host) the id is all
-  // there is to go by.
-  if (!process) return ::OpenProcess(SYNCHRONIZE, FALSE, identity.id);
+  if (!process) {
+    // Without the right to read its times (another user's host) the id is all
+    // there is to go by.
+    process = ::OpenProcess(SYNCHRONIZE, FALSE, identity.id);
+    if (!process) *ended = NoSuchProcess();
+    return process;
+  }
   const ProcessIdentity found = IdentityOf(process, identity.id);
   const bool known = identity.startLow || identity.startHigh;
   if (known && (found.startLow != identity.startLow || found.startHigh != identity.startHigh)) {
     CloseHandle(process);
+    *ended = true;
     return nullptr;
   }
   return process;

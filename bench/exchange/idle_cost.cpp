@@ -21,6 +21,9 @@ int RunIdleClientRole(int requests) {
   Control *control = OpenControl(kSecondControlName);
   ExchangeClient objects = OpenExchangeObjects(kIdlePrefix);
   if (!control || !objects.complete()) return 1;
+  // Each request gives up after the plain time-out, as before, so that the
+  // figure stays one of the same number of requests.
+  objects.hostWaitCapMs = kClientReplyTimeoutMs;
   std::vector<uint8_t> output(4);
   RoleReport &report = control->report;
   const double cpuStart = ProcessCpuSeconds(GetCurrentProcess());

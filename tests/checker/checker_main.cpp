@@ -7,6 +7,7 @@
 //   exchange_checker --scenario NAME       one scenario
 //   exchange_checker --scenario NAME --replay 0,2,1,...
 //   exchange_checker --bound N --random N  other limits for every scenario
+//   exchange_checker --jumps N             jumps of the clock a schedule may make
 //   exchange_checker --keep-going 1        go on after a violation and list
 //                                          each kind once, with its first schedule
 //   exchange_checker --stop-at-first 1     end the whole run at the first
@@ -27,6 +28,7 @@ struct Options {
   std::string replay;
   int bound = -1;
   int random = -1;
+  int jumps = -1;
   bool keepGoing = false;
   bool stopAtFirst = false;
 };
@@ -133,6 +135,8 @@ int main(int argc, char **argv) {
       options.bound = std::atoi(argv[i + 1]);
     else if (flag == "--random")
       options.random = std::atoi(argv[i + 1]);
+    else if (flag == "--jumps")
+      options.jumps = std::atoi(argv[i + 1]);
     else if (flag == "--keep-going")
       options.keepGoing = std::atoi(argv[i + 1]) != 0;
     else if (flag == "--stop-at-first")
@@ -144,8 +148,9 @@ int main(int argc, char **argv) {
   }
   bool held = true;
   bool found = false;
-  for (const model::Scenario &scenario : model::ExchangeScenarios()) {
+  for (model::Scenario &scenario : model::ExchangeScenarios()) {
     if (!options.scenario.empty() && scenario.name != options.scenario) continue;
+    if (options.jumps >= 0) scenario.timeJumps = options.jumps;
     found = true;
     if (!options.replay.empty()) {
       std::printf("replaying \"%s\"\n", scenario.name.c_str());

@@ -47,11 +47,13 @@ bool BoundedSearch::Advance() {
 }
 
 size_t RandomWalk::Choose(const std::vector<Option> &options, bool currentFirst) {
-  std::vector<size_t> runs, kills;
-  for (size_t i = 0; i < options.size(); ++i) (options[i].kill ? kills : runs).push_back(i);
+  std::vector<size_t> runs, kills, jumps;
+  for (size_t i = 0; i < options.size(); ++i)
+    (options[i].kill ? kills : options[i].jump ? jumps : runs).push_back(i);
   std::uniform_int_distribution<int> percent(0, 99);
   if (!kills.empty() && percent(random_) < 2)
     return Take(kills[std::uniform_int_distribution<size_t>(0, kills.size() - 1)(random_)]);
+  if (!jumps.empty() && percent(random_) < 2) return Take(jumps[0]);
   if (currentFirst && percent(random_) < 70) return Take(0);
   return Take(runs[std::uniform_int_distribution<size_t>(0, runs.size() - 1)(random_)]);
 }

@@ -27,8 +27,9 @@ class RecordingChooser : public Chooser {
 
 // All schedules with at most `bound` preemptions (switches away from a task
 // that could have gone on), one per run: Start before each run, Advance after
-// it until it says there are no more. Kills are explored at every point but
-// cost no preemption; the world's kill budget limits them.
+// it until it says there are no more. Kills and jumps of the clock are
+// explored at every point but cost no preemption; the world's budgets limit
+// them.
 class BoundedSearch : public RecordingChooser {
  public:
   explicit BoundedSearch(int bound) : bound_(bound) {}
@@ -49,7 +50,8 @@ class BoundedSearch : public RecordingChooser {
 };
 
 // Goes on with the task that ran last most of the time, switches at random
-// otherwise, and kills rarely, so that kills land anywhere in a run.
+// otherwise, and kills or jumps the clock rarely, so that both land anywhere
+// in a run.
 class RandomWalk : public RecordingChooser {
  public:
   explicit RandomWalk(uint64_t seed) : random_(seed) {}

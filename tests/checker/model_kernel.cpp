@@ -99,8 +99,12 @@ ProcessIdentity CurrentProcess() {
   return World().CurrentProcess();
 }
 
-KernelObject OpenProcess(const ProcessIdentity &identity) {
-  return World().OpenProcess(identity);
+// The model's processes can always be opened while they live: a null handle
+// means the process has ended.
+KernelObject OpenProcess(const ProcessIdentity &identity, bool *ended) {
+  KernelObject process = World().OpenProcess(identity);
+  *ended = !process;
+  return process;
 }
 
 void CloseProcess(KernelObject) {}

@@ -235,23 +235,28 @@ void World::Kill(Task &task) {
   if (tracing_) trace_.push_back(TraceStep{task.id, "** killed", now_});
 }
 
+uint64_t World::NextDeadline() const {
+  uint64_t earliest = UINT64_MAX;
+  for (auto &task : tasks_)
+    if (task->state == Task::kWaiting && task->hasDeadline && task->deadline > now_)
+      earliest = std::min(earliest, task->deadline);
+  return earliest;
+}
+
 int World::Schedule() {
   for (;;) {
     if (!violation_.empty()) return -1;
     std::vector<Option> options;
     const bool currentGoesOn = current_ >= 0 && Enabled(*tasks_[size_t(current_)]);
-    if (currentGoesOn) options.push_back(Option{current_, false});
+    if (currentGoesOn) options.push_back(Option{current_, false, false});
     for (auto &task : tasks_)
-      if (task->id != current_ && Enabled(*task)) options.push_back(Option{task->id, false});
+      if (task->id != current_ && Enabled(*task)) options.push_back(Option{task->id, false, false});
     if (options.empty()) {
-      uint64_t earliest = UINT64_MAX;
       bool waiting = false;
-      for (auto &task : tasks_) {
-        if (task->state != Task::kWaiting) continue;
-        waiting = true;
-        if (task->hasDeadline) earliest = std::min(earliest, task->deadline);
-      }
+      for (auto &task : tasks_)
+        if (task->state == Task::kWaiting) waiting = true;
       if (!waiting) return -1;
+      const uint64_t earliest = NextDeadline();
       if (earliest == UINT64_MAX) {
         std::string who;
         for (auto &task : tasks_)
@@ -266,12 +271,21 @@ int World::Schedule() {
     if (killBudget_ > 0)
       for (auto &task : tasks_)
         if (task->killable && (task->state == Task::kReady || task->state == Task::kWaiting))
-          options.push_back(Option{task->id, true});
+          options.push_back(Option{task->id, true, false});
+    const uint64_t deadline = jumpBudget_ > 0 ? NextDeadline() : UINT64_MAX;
+    if (deadline != UINT64_MAX) options.push_back(Option{-1, false, true});
     const size_t pick = options.size() == 1 ? 0 : chooser_->Choose(options, currentGoesOn);
     const Option chosen = options[std::min(pick, options.size() - 1)];
     if (chosen.kill) {
       --killBudget_;
       Kill(*tasks_[size_t(chosen.task)]);
+      continue;
+    }
+    if (chosen.jump) {
+      --jumpBudget_;
+      jumped_ += deadline - now_;
+      now_ = deadline;
+      if (tracing_) trace_.push_back(TraceStep{-1, "** the clock jumps", now_});
       continue;
     }
     return chosen.task;
@@ -313,12 +327,11 @@ Woke World::Wait(Object *first, Object *second, uint32_t ms, const char *what) {
   return Woke::kTimedOut;
 }
 
+// Two system calls, as SignalObjectAndWait is on Windows: another thread may
+// see the signal, and act on it, before the caller waits.
 Woke World::SignalAndWait(Object *signal, Object *waitOn, uint32_t ms) {
-  {
-    Point([&] { return "set " + Describe(signal) + " and wait"; });
-    if (signal) signal->set = true;
-  }
-  return Wait(waitOn, nullptr, ms, "  wait");
+  Set(signal);
+  return Wait(waitOn, nullptr, ms, "then wait");
 }
 
 bool World::IsSet(Object *event) {

@@ -7,9 +7,12 @@
 // its Chooser who runs next (or who dies). So a schedule is a list of
 // choices, and the same list replays the same run exactly.
 //
-// Time moves only when every live task waits: the clock jumps to the earliest
+// Time moves when every live task waits: the clock jumps to the earliest
 // time-out, so a 300 s wait costs nothing and its expiry is explored like any
-// other event.
+// other event. It may also move at any other point, as a choice of the
+// scheduler within a budget per run: on Windows a process that could run may
+// not be run (preempted, paged out, stopped in a debugger) while the clock of
+// another one's wait runs out.
 #include <ucontext.h>
 
 #include <cstdint>
@@ -33,10 +36,12 @@ struct Object {
   ProcessIdentity identity;  // process
 };
 
-// One option at a decision point: run a task, or kill one.
+// One option at a decision point: run a task, kill one, or let the clock
+// jump to the next time-out of a waiting task.
 struct Option {
   int task = -1;
   bool kill = false;
+  bool jump = false;
 };
 
 // Decides at every point where more than one option is open. `current` is
@@ -72,6 +77,8 @@ class World {
   // as a system hands out ids again: it lives on and never ends.
   void ReuseIdAfterDeath(int task) { tasks_[task]->idReused = true; }
   void SetKillBudget(int kills) { killBudget_ = kills; }
+  // How many times a run may jump the clock while a task could still run.
+  void SetJumpBudget(int jumps) { jumpBudget_ = jumps; }
   void SetStepLimit(size_t steps) { stepLimit_ = steps; }
   // Keeps a trace of every step (slower; for replays).
   void SetTracing(bool tracing) { tracing_ = tracing; }
@@ -88,6 +95,9 @@ class World {
 
   const std::vector<TraceStep> &trace() const { return trace_; }
   uint64_t now() const { return now_; }
+  // Virtual time that passed by the scheduler's jumps of the clock, while a
+  // task could have run.
+  uint64_t jumped() const { return jumped_; }
   int currentTask() const { return current_; }
   bool taskDied(int task) const { return tasks_[task]->state == Task::kDead; }
   bool taskFinished(int task) const { return tasks_[task]->state == Task::kDone; }
@@ -158,6 +168,9 @@ class World {
   // Chooses who runs next; -1 when nobody can run any more.
   int Schedule();
   bool Enabled(const Task &task) const;
+  // The earliest time-out of a task that waits, later than now; UINT64_MAX
+  // when there is none.
+  uint64_t NextDeadline() const;
   bool Satisfied(const Object *object, int task) const;
   void Kill(Task &task);
   void SwitchTo(Task &task);
@@ -181,7 +194,9 @@ class World {
   std::string violation_;
   int current_ = -1;
   int killBudget_ = 0;
+  int jumpBudget_ = 0;
   uint64_t now_ = 1000;
+  uint64_t jumped_ = 0;
   size_t steps_ = 0;
   size_t stepLimit_ = 20000;
   uint32_t nextProcessId_ = 100;

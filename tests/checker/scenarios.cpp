@@ -43,10 +43,21 @@ ClientPlan Codec(const char *name, std::vector<int32_t> frames, TestProject stre
   return client;
 }
 
-ClientPlan Plain(const char *name, std::vector<int32_t> frames) {
+// A client of another build: the plain handshake, or a release as shipped.
+ClientPlan Of(Build build, const char *name, std::vector<int32_t> frames) {
   ClientPlan client = Client(name, std::move(frames));
-  client.plain = true;
+  client.build = build;
   return client;
+}
+
+ClientPlan Plain(const char *name, std::vector<int32_t> frames) {
+  return Of(Build::kPlain, name, std::move(frames));
+}
+
+HostPlan HostOf(Build build, std::vector<TestProject> runs) {
+  HostPlan host = Host(std::move(runs));
+  host.build = build;
+  return host;
 }
 
 ClientPlan Killable(ClientPlan client) {
@@ -125,9 +136,8 @@ std::vector<Scenario> ExchangeScenarios() {
   Scenario *wrap = add("request numbers wrap", {Host({kP})},
                        {Client("pipe", {0, 1, 2}), Codec("codec", {2, 1})}, 2);
   wrap->firstSerial = INT32_MAX - 1;
-  Scenario *plainHost = add("a host of the plain handshake", {Host({kP})},
-                            {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
-  plainHost->hosts[0].guarded = false;
+  add("a host of the plain handshake", {HostOf(Build::kPlain, {kP})},
+      {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 2);
   // A render that ends just as the client looks again: what the client reads
   // after it sees its number must already be there.
   add("a host as slow as the client's first wait", {Host({kP}, kClientFirstWaitMs)},
@@ -158,6 +168,37 @@ std::vector<Scenario> ExchangeScenarios() {
   ended->hosts[0].staysAfterLastRun = true;
   add("two readers of the spare slot", {Host({kP})},
       {Client("pipe", {0, 1, 2, 3}), Client("second pipe", {1, 2, 3})}, 1);
+  // The scenarios below let the clock jump once a schedule, at any step, as
+  // the jump counts as a preemption: where time-outs meet a host or a
+  // reader that is not run.
+  auto jumping = [](Scenario *scenario) { scenario->timeJumps = 1; };
+  // A client of this build that gave up on a host without the guard asks it
+  // no more: nothing would tell the late reply from the next one's. Another
+  // client's next request is not covered (docs/exchange.md, earlier builds).
+  jumping(add("a host of the plain handshake, not run for a while", {HostOf(Build::kPlain, {kP})},
+              {Client("pipe", {0, 1, 2, 1})}, 1));
+  jumping(add("a plain client alone", {Host({kP})}, {Plain("old codec", {0, 1, 2})}, 2));
+  jumping(add("a plain client beside a numbered one, not run for a while", {Host({kP})},
+              {Client("pipe", {0, 1, 2}), Plain("old codec", {2, 3})}, 0));
+  // Earlier releases as they shipped, beside this build.
+  jumping(add("a client of 1.1 beside this build's", {Host({kP})},
+              {Client("pipe", {0, 1, 2}), Of(Build::kRelease1_1, "codec of 1.1", {1, 2, 3})}, 0));
+  jumping(add("a client of 1.0 beside this build's", {Host({kP})},
+              {Client("pipe", {0, 1, 2}), Of(Build::kRelease1_0, "codec of 1.0", {2, 3})}, 0));
+  jumping(add("a host of 1.1", {HostOf(Build::kRelease1_1, {kP})},
+              {Client("pipe", {0, 1, 2}), Codec("codec", {2, 1})}, 0));
+  jumping(add("a host of 1.0", {HostOf(Build::kRelease1_0, {kP})},
+              {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 0));
+  // An application stopped inside its sink while it holds the exchange.
+  Scenario *stalled = add("a stalled reader", {Host({kP})},
+                          {SlowReader(Client("pipe", {0, 1}), 10000), Codec("codec", {1, 2})}, 1);
+  stalled->capMs = 2000;
+  jumping(stalled);
+  // One application's short wait for a stuck host is its own.
+  ClientPlan impatient = Client("impatient pipe", {0, 1});
+  impatient.capMs = 2000;
+  jumping(add("a short wait beside the default one", {Host({kP}, 3000)},
+              {impatient, Codec("codec", {1, 2})}, 1));
   return all;
 }
 

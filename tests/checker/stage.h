@@ -14,6 +14,14 @@
 
 namespace model {
 
+// Which build a peer of a scenario runs.
+enum class Build {
+  kThisBuild,
+  kPlain,       // the plain handshake alone: a peer that finds no guard
+  kRelease1_0,  // the role files of release 1.0, as shipped
+  kRelease1_1,  // those of release 1.1
+};
+
 struct HostPlan {
   std::string name = "host";
   std::vector<TestProject> runs;  // served one after another
@@ -21,7 +29,7 @@ struct HostPlan {
   // frames delivered during it.
   int deliveriesPerRun = 2;
   uint32_t renderMs = 0;  // how long the host takes for a frame
-  bool guarded = true;    // false: a plug-in of the plain handshake
+  Build build = Build::kThisBuild;
   bool killable = false;
   bool idReusedAfterDeath = false;
   // The host that must have died before this one starts serving (-1: none).
@@ -35,13 +43,14 @@ struct ClientPlan {
   std::string name;
   TestProject stream;         // the project whose reference AVI it decodes
   bool statesProject = true;  // false: states only the shape, as the codec does
-  bool plain = false;         // a client of the plain handshake, without the guard
+  Build build = Build::kThisBuild;
   bool killable = false;
+  uint32_t capMs = 0;  // how long it waits for a stuck host; 0: the scenario's
   // false: opened while a run of an earlier build served, which made no
   // reply or request event: it asks through the command event and waits on
   // the finish event, as clients of that build do.
   bool ownEvents = true;
-  uint32_t readMs = 0;  // how long it takes to read a frame out of the region
+  uint32_t readMs = 0;  // how long the application stays inside its sink (this build)
   std::vector<int32_t> frames;
 };
 
@@ -52,6 +61,8 @@ struct Scenario {
   uint32_t capMs = 300000;
   int32_t firstSerial = 0;  // where request numbers start
   int kills = 0;
+  // How often a schedule may let the clock jump while a task could run.
+  int timeJumps = 0;
   int preemptionBound = 2;
   int randomRuns = 200;
   // A request must end within this much virtual time once a host serves.

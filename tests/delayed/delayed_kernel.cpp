@@ -26,7 +26,7 @@ void WriteSlot(void *slot, const void *image, size_t bytes);
 void BeginSlotRead(const void *slot, size_t bytes);
 void EndSlotRead(const void *slot, size_t bytes);
 ProcessIdentity CurrentProcess();
-KernelObject OpenProcess(const ProcessIdentity &identity);
+KernelObject OpenProcess(const ProcessIdentity &identity, bool *ended);
 void CloseProcess(KernelObject process);
 }  // namespace win32_kernel
 
@@ -126,9 +126,9 @@ ProcessIdentity CurrentProcess() {
   return win32_kernel::CurrentProcess();
 }
 
-KernelObject OpenProcess(const ProcessIdentity &identity) {
+KernelObject OpenProcess(const ProcessIdentity &identity, bool *ended) {
   MaybeLate();
-  return win32_kernel::OpenProcess(identity);
+  return win32_kernel::OpenProcess(identity, ended);
 }
 
 void CloseProcess(KernelObject process) {

@@ -166,10 +166,10 @@ TEST(Exchange, ClientWithoutServerTimesOutAndLeavesEverythingAsItWas) {
   const int32_t width = 8, height = 4;
   const int32_t bytes = FrameImageSize(width, height);
   const NoServerCase cases[] = {
-      // The guarded run is this process's, alive but never serving: the
-      // client gives up at its cap.
+      // The run is this process's, alive but never serving: the client
+      // gives up at its cap, guarded or not.
       {ExchangeGuarding::kGuarded, kFrameCapReached, false},
-      {ExchangeGuarding::kPlainOnly, kFrameUnanswered, true},
+      {ExchangeGuarding::kPlainOnly, kFrameCapReached, true},
   };
   for (const NoServerCase &c : cases) {
     SCOPED_TRACE(GuardingName(c.guarding));
@@ -226,14 +226,14 @@ struct LateCase {
 };
 
 TEST(Exchange, LateReplyIsNotTakenForTheNextRequest) {
-  // The host takes 3 s for frame 1. A plain client gives up after 2 s, and
-  // its next request must get its own frame, not the late one; a guarded
-  // client waits for its living host and gets frame 1 itself.
+  // The host takes 3 s for frame 1, longer than the plain time-out. A client
+  // waits for it, guarded or not, and gets frame 1 itself; its next request
+  // gets its own frame, never the late one.
   const int32_t width = 16, height = 16;
   const TestProject project = ServedProject(width, height);
   const LateCase cases[] = {
       {ExchangeGuarding::kGuarded, kFrameDelivered, true},
-      {ExchangeGuarding::kPlainOnly, kFrameUnanswered, false},
+      {ExchangeGuarding::kPlainOnly, kFrameDelivered, true},
   };
   for (const LateCase &c : cases) {
     SCOPED_TRACE(GuardingName(c.guarding));
@@ -264,7 +264,8 @@ TEST(Exchange, NullFrameFromHostIsNotAnswered) {
   const TestProject project = ServedProject(width, height);
   const NullFrameCase cases[] = {
       {ExchangeGuarding::kGuarded, kFrameRefused},
-      {ExchangeGuarding::kPlainOnly, kFrameUnanswered},
+      // The plain handshake has no word for "no image": its client waits.
+      {ExchangeGuarding::kPlainOnly, kFrameCapReached},
   };
   for (const NullFrameCase &c : cases) {
     SCOPED_TRACE(GuardingName(c.guarding));
@@ -273,6 +274,7 @@ TEST(Exchange, NullFrameFromHostIsNotAnswered) {
     FrameServerThread server(run.server, project, 5);
     ScopedClient client;
     ASSERT_TRUE(client.client.complete());
+    client.client.hostWaitCapMs = 1000;
 
     FrameReply reply = kFrameDelivered;
     EXPECT_TRUE(Untouched(Request(client.client, 5, width, height, &reply)));
