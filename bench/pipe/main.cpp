@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "console_text.h"
 #include "convert_speed.h"
 #include "decode_speed.h"
 #include "fetch_speed.h"
@@ -34,10 +37,13 @@ int main(int argc, char **argv) {
     PrintConvertSpeed(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
     return 0;
   }
-  if (argc == 4 && std::strcmp(argv[1], "fetch") == 0)
-    return PrintFetchSpeed(argv[2], std::atoi(argv[3]));
-  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "decode") == 0)
-    return PrintDecodeSpeed(argv[2], std::atoi(argv[3]),
+  // The reference AVI's path as typed, in UTF-8 as the pipe's reader takes it.
+  const std::vector<std::string> typed = CommandLineArguments();
+  if (argc == 4 && std::strcmp(argv[1], "fetch") == 0 && typed.size() == 4)
+    return PrintFetchSpeed(typed[2], std::atoi(argv[3]));
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "decode") == 0 &&
+      typed.size() == size_t(argc))
+    return PrintDecodeSpeed(typed[2], std::atoi(argv[3]),
                             argc == 5 && std::strcmp(argv[4], "random") == 0);
   std::fputs(
       "usage: zvpipebench write raw|y4m420|y4m422|y4m444 WIDTH HEIGHT COUNT\n"

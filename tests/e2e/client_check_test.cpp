@@ -185,59 +185,6 @@ TEST_F(ClientCheck, ErrorsNameTheArgumentAndSayWhatIsWrong) {
   }
 }
 
-std::vector<uint8_t> FileBytes(const std::wstring &path) {
-  std::vector<uint8_t> bytes;
-  FILE *file = _wfopen(path.c_str(), L"rb");
-  if (!file) return bytes;
-  uint8_t buffer[1 << 16];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  std::fclose(file);
-  return bytes;
-}
-
-std::wstring Wide(const std::string &ansi) {
-  std::wstring wide(ansi.size() + 1, L'\0');
-  wide.resize(size_t(
-      MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), int(ansi.size()), &wide[0], int(wide.size()))));
-  return wide;
-}
-
-std::string Utf8(const std::wstring &wide) {
-  std::string utf8(wide.size() * 4 + 1, '\0');
-  utf8.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()), &utf8[0],
-                                         int(utf8.size()), nullptr, nullptr)));
-  return utf8;
-}
-
-// zvclient with a command line in UTF-16, as Explorer or a Unicode console
-// passes it, its output in `log`.
-DWORD RunClientWide(const std::wstring &arguments, const std::wstring &log) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE output =
-      CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  if (output == INVALID_HANDLE_VALUE) return DWORD(-1);
-  std::wstring line = L"\"" + Wide(ProgramFolder()) + L"\\zvclient.exe\" " + arguments;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = output;
-  startup.hStdError = output;
-  PROCESS_INFORMATION process = {};
-  DWORD exitCode = DWORD(-1);
-  if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                     &process)) {
-    if (WaitForSingleObject(process.hProcess, ScaledWait(120000)) != WAIT_OBJECT_0)
-      TerminateProcess(process.hProcess, 1);
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(output);
-  return exitCode;
-}
-
 // The BMP file's pixels, rows from the top, each `width` * 3 bytes; empty
 // unless it is a 24-bit BMP of that size.
 std::vector<std::vector<uint8_t>> BmpRows(const std::vector<uint8_t> &file, int32_t width,
@@ -285,10 +232,10 @@ TEST_F(ClientCheck, SheetShowsTheDecodedFramesUnderTheirNumbers) {
     const ClientResult result = RunClient("\"" + project.avi + "\" --frames " + row.frames +
                                           " --sheet \"" + sheet + "\" --raw \"" + raw + "\"");
     ASSERT_EQ(result.exitCode, kDone) << result.output;
-    const std::vector<uint8_t> frames = FileBytes(Wide(raw));
+    const std::vector<uint8_t> frames = FileBytesAt(WideFromAnsi(raw));
     ASSERT_EQ(frames.size(), frameBytes * row.listed.size());
     const SheetLayout layout = LayOutSheet(int32_t(row.shown.size()), kWidth, kHeight);
-    const auto rows = BmpRows(FileBytes(Wide(sheet)), layout.width, layout.height);
+    const auto rows = BmpRows(FileBytesAt(WideFromAnsi(sheet)), layout.width, layout.height);
     ASSERT_EQ(rows.size(), size_t(layout.height)) << "not a sheet of " << row.shown.size();
     for (size_t cell = 0; cell < row.shown.size(); ++cell) {
       const int32_t frame = row.shown[cell];
@@ -337,7 +284,7 @@ TEST_F(ClientCheck, AFrameTheHostDoesNotDeliverIsReportedAsFailed) {
     EXPECT_NE(result.output.find("frame 5: FAILED ("), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("decoded 2 frame(s), 1 failed"), std::string::npos)
         << result.output;
-    const auto rows = BmpRows(FileBytes(Wide(sheet)), layout.width, layout.height);
+    const auto rows = BmpRows(FileBytesAt(WideFromAnsi(sheet)), layout.width, layout.height);
     ASSERT_EQ(rows.size(), size_t(layout.height));
     // The middle of the failed cell's picture: neither black nor a frame,
     // but the mark's dark red (B, G, R).
@@ -359,26 +306,27 @@ TEST_F(ClientCheck, OpensAndWritesInAFolderOfAnyScript) {
   const HostProject project = Project(avi("any.avi"));
   ServingHost host(project);
   ASSERT_TRUE(host.ready()) << host.log();
-  const std::wstring folder = Wide(folder_.path()) + L"\\\uD55C\uAD6D\uC5B4 \U0001F600";
+  const std::wstring folder = WideFromAnsi(folder_.path()) + L"\\\uD55C\uAD6D\uC5B4 \U0001F600";
   // A folder left by an earlier run of a process with the same id may be
   // there already (the temporary folder is named by process id).
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   const std::wstring file = folder + L"\\p.avi";
-  ASSERT_TRUE(CopyFileW(Wide(project.avi).c_str(), file.c_str(), FALSE));
-  const std::wstring log = Wide(folder_.file("wide.log"));
-  const DWORD exitCode =
-      RunClientWide(L"\"" + file + L"\" --frames 0,last --bmp \"" + folder + L"\" --sheet \"" +
-                        folder + L"\\s.bmp\" --raw \"" + folder + L"\\f.raw\"",
-                    log);
-  const std::vector<uint8_t> bytes = FileBytes(log);
+  ASSERT_TRUE(CopyFileW(WideFromAnsi(project.avi).c_str(), file.c_str(), FALSE));
+  const std::wstring log = WideFromAnsi(folder_.file("wide.log"));
+  DWORD exitCode = DWORD(-1);
+  RunProgramWide(L"zvclient.exe",
+                 L"\"" + file + L"\" --frames 0,last --bmp \"" + folder + L"\" --sheet \"" +
+                     folder + L"\\s.bmp\" --raw \"" + folder + L"\\f.raw\"",
+                 log, log, ScaledWait(120000), &exitCode);
+  const std::vector<uint8_t> bytes = FileBytesAt(log);
   const std::string output(bytes.begin(), bytes.end());
   EXPECT_EQ(exitCode, kDone) << output;
   for (const wchar_t *name : {L"frame_00000.bmp", L"frame_00011.bmp", L"s.bmp", L"f.raw"})
     EXPECT_NE(GetFileAttributesW((folder + L"\\" + name).c_str()), INVALID_FILE_ATTRIBUTES)
-        << Utf8(name);
-  EXPECT_EQ(FileBytes(folder + L"\\f.raw").size(), 2 * size_t(FrameImageSize(kWidth, kHeight)));
+        << Utf8FromWide(name);
+  EXPECT_EQ(FileBytesAt(folder + L"\\f.raw").size(), 2 * size_t(FrameImageSize(kWidth, kHeight)));
   // Its output names the file as it is, in UTF-8 away from a console.
-  EXPECT_NE(output.find(Utf8(file)), std::string::npos) << output;
+  EXPECT_NE(output.find(Utf8FromWide(file)), std::string::npos) << output;
   ASSERT_TRUE(host.stop());
 }
 

@@ -57,7 +57,8 @@ TEST(KilledHost, EveryFrameFailsWithBlack) {
   ASSERT_FALSE(CodecRegistered()) << "a run is still registered";
   TempFolder folder;
   const std::string avi = folder.file("reference.avi");
-  HostProject options{avi};
+  HostProject options;
+  options.avi = avi;
   options.width = kWidth;
   options.height = kHeight;
   options.frames = kFrames;

@@ -21,16 +21,20 @@ ServingHost::ServingHost(const HostProject &project)
   char shape[96];
   std::snprintf(shape, sizeof shape, " --width %d --height %d --frames %d", project.width,
                 project.height, project.frames);
-  std::string command = ProgramCommand("zvhost.exe") + " --output \"" + project.avi + "\"" + shape +
-                        (project.audio ? "" : " --no-audio") + " --ready-event " +
-                        readyEvent_.name();
+  const std::wstring avi =
+      project.aviInAnyScript.empty() ? WideFromAnsi(project.avi) : project.aviInAnyScript;
+  std::string command = std::string(shape) + (project.audio ? "" : " --no-audio") +
+                        " --ready-event " + readyEvent_.name();
   if (project.testFrames) command += " --test-frames " + std::to_string(project.testFrames);
   if (project.stopEvent) {
     stopEvent_ = std::make_unique<NamedEvent>("zvhost-stop");
     command += " --stop-event " + stopEvent_->name();
   }
   command += " " + project.extraArguments;
-  process_ = std::make_unique<ChildProcess>(command, true);
+  process_ =
+      std::make_unique<ChildProcess>(WideFromAnsi(ProgramCommand("zvhost.exe")) + L" --output \"" +
+                                         avi + L"\"" + WideFromAnsi(command),
+                                     true);
   if (!process_->started() || !readyEvent_.handle()) return;
   // A large project rendered beforehand (--prerender) takes a while.
   HANDLE waits[] = {readyEvent_.handle(), process_->handle()};

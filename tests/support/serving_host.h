@@ -24,6 +24,9 @@ struct HostProject {
   // Without a stop event the host's abort callback costs nothing, as a
   // benchmark wants; the run must then end by itself (--serve-seconds).
   bool stopEvent = true;
+  // Where the reference AVI goes instead when its path is in any script;
+  // the host's command line then carries it in UTF-16, as Explorer passes it.
+  std::wstring aviInAnyScript;
 };
 
 // The test project whose frames a host serving `project` renders (with the

@@ -59,8 +59,11 @@ TempFolder::~TempFolder() {
   RemoveDirectoryA(path_.c_str());
 }
 
-ChildProcess::ChildProcess(const std::string &commandLine, bool captureOutput) {
-  STARTUPINFOA startup = {};
+ChildProcess::ChildProcess(const std::string &commandLine, bool captureOutput)
+    : ChildProcess(WideFromAnsi(commandLine), captureOutput) {}
+
+ChildProcess::ChildProcess(const std::wstring &commandLine, bool captureOutput) {
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   HANDLE outputWrite = nullptr;
   if (captureOutput) {
@@ -73,8 +76,8 @@ ChildProcess::ChildProcess(const std::string &commandLine, bool captureOutput) {
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   }
   PROCESS_INFORMATION info = {};
-  std::string line = commandLine;
-  if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, captureOutput, 0, nullptr, nullptr,
+  std::wstring line = commandLine;
+  if (CreateProcessW(nullptr, &line[0], nullptr, nullptr, captureOutput, 0, nullptr, nullptr,
                      &startup, &info)) {
     process_ = info.hProcess;
     CloseHandle(info.hThread);
@@ -231,6 +234,65 @@ bool RunProgram(const std::string &commandLine, DWORD milliseconds, DWORD *exitC
   *output = program.output();
   *exitCode = program.exitCode();
   return ended;
+}
+
+bool RunProgramWide(const wchar_t *program, const std::wstring &arguments,
+                    const std::wstring &output, const std::wstring &errors, DWORD milliseconds,
+                    DWORD *exitCode) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE out = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
+  const HANDLE err = errors == output ? out
+                                      : CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                    &inherit, CREATE_ALWAYS, 0, nullptr);
+  std::wstring line = L"\"" + WideFromAnsi(ProgramFolder()) + L"\\" + program + L"\" " + arguments;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process = {};
+  bool ended = false;
+  *exitCode = DWORD(-1);
+  if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
+      CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    ended = WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  if (err != out && err != INVALID_HANDLE_VALUE) CloseHandle(err);
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  return ended;
+}
+
+std::wstring WideFromAnsi(const std::string &ansi) {
+  std::wstring wide(ansi.size() + 1, L'\0');
+  wide.resize(size_t(
+      MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), int(ansi.size()), &wide[0], int(wide.size()))));
+  return wide;
+}
+
+std::string Utf8FromWide(const std::wstring &wide) {
+  std::string utf8(wide.size() * 4 + 1, '\0');
+  utf8.resize(size_t(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), int(wide.size()), &utf8[0],
+                                         int(utf8.size()), nullptr, nullptr)));
+  return utf8;
+}
+
+std::vector<uint8_t> FileBytesAt(const std::wstring &path) {
+  std::vector<uint8_t> bytes;
+  FILE *file = _wfopen(path.c_str(), L"rb");
+  if (!file) return bytes;
+  uint8_t buffer[1 << 16];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  std::fclose(file);
+  return bytes;
 }
 
 int32_t FoundTestFrame(const TestProject &project, const uint8_t *image, int32_t searchLimit) {

@@ -37,7 +37,10 @@ class TempFolder {
 // still runs.
 class ChildProcess {
  public:
+  // `commandLine` in the ANSI code page.
   explicit ChildProcess(const std::string &commandLine, bool captureOutput = false);
+  // `commandLine` in UTF-16, as Explorer or a Unicode console passes it.
+  explicit ChildProcess(const std::wstring &commandLine, bool captureOutput = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess &) = delete;
   ChildProcess &operator=(const ChildProcess &) = delete;
@@ -106,6 +109,22 @@ class NamedEvent {
 // false when it did not end within `milliseconds` (it is killed then).
 bool RunProgram(const std::string &commandLine, DWORD milliseconds, DWORD *exitCode,
                 std::string *output);
+
+// Runs a program of the build folder with a command line in UTF-16, its
+// standard output into the file `output` and its standard error into
+// `errors` (the same file when they are equal); false when it did not end
+// within `milliseconds` (it is killed then).
+bool RunProgramWide(const wchar_t *program, const std::wstring &arguments,
+                    const std::wstring &output, const std::wstring &errors, DWORD milliseconds,
+                    DWORD *exitCode);
+
+// Text in the ANSI code page (the tests' temporary paths) in UTF-16, and
+// UTF-16 in UTF-8 (what the tools print away from a console).
+std::wstring WideFromAnsi(const std::string &ansi);
+std::string Utf8FromWide(const std::wstring &wide);
+
+// The bytes of the file at `path`; empty when it cannot be read.
+std::vector<uint8_t> FileBytesAt(const std::wstring &path);
 
 // Which frame of `project` below `searchLimit` the image holds, for messages;
 // -1 when none does.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "console_text.h"
+
 namespace {
 
 constexpr size_t kBufferBytes = 64 * 1024;
@@ -24,7 +26,7 @@ bool ReadDirect(HANDLE file, int64_t offset, uint8_t *out, size_t bytes) {
 }  // namespace
 
 bool OpenFileReader(const std::string &path, FileReader *reader) {
-  reader->file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  reader->file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (reader->file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size;

@@ -15,6 +15,7 @@ struct FileReader {
   size_t bufferBytes = 0;
 };
 
+// `path` in UTF-8.
 bool OpenFileReader(const std::string &path, FileReader *reader);
 void CloseFileReader(FileReader *reader);
 

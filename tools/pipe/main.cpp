@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "console_text.h"
 #include "frame_encoder.h"
 #include "frame_source.h"
 #include "output_pipe.h"
@@ -19,13 +21,19 @@
 
 namespace {
 
+// Paths in the message are UTF-8 and reach the user as they are named.
 int Say(int code, const char *format, ...) {
-  std::fputs("zvpipe: ", stderr);
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  va_list again;
+  va_copy(again, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, arguments);
   va_end(arguments);
-  std::fputc('\n', stderr);
+  std::string text(size_t(length > 0 ? length : 0) + 1, '\0');
+  std::vsnprintf(&text[0], text.size(), format, again);
+  va_end(again);
+  text.resize(text.size() - 1);
+  WriteText(stderr, "zvpipe: " + text + "\n");
   return code;
 }
 
@@ -132,10 +140,15 @@ void NoteAudioAgainstFrames(const ReferenceAvi &avi, AudioSpan audio, const Pipe
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main() {
+  // The arguments as typed, so that a path in any script survives the ANSI
+  // code page.
+  const std::vector<std::string> typed = CommandLineArguments();
+  std::vector<const char *> arguments;
+  for (size_t i = 1; i < typed.size(); ++i) arguments.push_back(typed[i].c_str());
   PipeOptions options;
   std::string error;
-  if (!ParsePipeOptions(argc - 1, argv + 1, &options, &error))
+  if (!ParsePipeOptions(int(arguments.size()), arguments.data(), &options, &error))
     return Say(kExitUsage, "%s (zvpipe --help lists the options)", error.c_str());
   if (options.help) {
     std::fputs(kPipeUsage, stdout);
@@ -150,8 +163,8 @@ int main(int argc, char **argv) {
   if (!options.wavPath.empty() && !avi.hasAudio())
     return Say(kExitUsage, "%s has no audio for --wav", options.aviPath.c_str());
   if (options.printFfmpegInput) {
-    std::printf("%s\n",
-                FfmpegInputOptions(options, avi.width, avi.height, avi.rate, avi.scale).c_str());
+    WriteText(stdout,
+              FfmpegInputOptions(options, avi.width, avi.height, avi.rate, avi.scale) + "\n");
     return kExitDone;
   }
   OutputPipe pipe;

@@ -8,6 +8,7 @@
 enum class VideoOut { kY4m, kRawBgr24, kRawRgb24, kRawYuv420p, kRawNv12 };
 enum class MatrixChoice { kAuto, kBt601, kBt709 };
 
+// Paths are UTF-8, as typed in any script.
 struct PipeOptions {
   std::string aviPath;
   VideoOut video = VideoOut::kY4m;

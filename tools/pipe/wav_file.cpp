@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio_rules.h"
+#include "console_text.h"
 #include "file_reader.h"
 #include "little_endian.h"
 
@@ -121,7 +122,7 @@ bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan
     *error = aviPath + ": cannot be opened for its audio";
     return false;
   }
-  const HANDLE file = CreateFileA(wavPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  const HANDLE file = CreateFileW(Widen(wavPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   bool written = file != INVALID_HANDLE_VALUE;
   if (written) {

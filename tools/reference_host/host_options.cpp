@@ -53,6 +53,12 @@ const char kUsageFormat[] =
     "                          demo pattern (their first pixel is black)\n"
     "  --help                  this text\n"
     "\n"
+    "Paths may be in any script. The plug-in takes the output path in the ANSI\n"
+    "code page, as from any host: a path that code page cannot write reaches it as\n"
+    "the folder's short (8.3) name and the file name; where the folder has no\n"
+    "short name the code page can write, or the file name is not in the code page,\n"
+    "zvhost refuses the path (exit code 2).\n"
+    "\n"
     "Frames outside the project are answered black. Exit code: 0 when the run\n"
     "ended normally, 1 when the plug-in reported failure, 2 for bad arguments or a\n"
     "plug-in that cannot be loaded.\n";

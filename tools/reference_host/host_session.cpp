@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "console_text.h"
 #include "demo_project.h"
 #include "frame_image.h"
 #include "progress_bar.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The callbacks carry no context, so the one session of the process lives here.
 HostOptions options;
-std::string outputPath;
+SessionPath outputPath;
 OutputInfo info;
 int32_t imageBytes;
 int32_t blockBytes;
@@ -109,9 +110,8 @@ void BeginServing() {
   servingSince = GetTickCount();
   DrawProgress(info.frameCount, info.frameCount);
   EndProgress();
-  std::printf("serving the frames of %s (Ctrl-C stops)\n", outputPath.c_str());
-  std::fflush(stdout);
-  StartServingLine(&servingLine, StandardErrorIsConsole(), servingSince, counts.framesServed);
+  WriteText(stdout, "serving the frames of " + outputPath.shown + " (Ctrl-C stops)\n");
+  StartServingLine(&servingLine, IsConsole(stderr), servingSince, counts.framesServed);
   if (readyEvent) SetEvent(readyEvent);
 }
 
@@ -136,7 +136,7 @@ bool Allocate(std::vector<uint8_t> &buffer, int64_t bytes) {
 
 }  // namespace
 
-bool StartSession(const HostOptions &chosen, const std::string &path, std::string *error) {
+bool StartSession(const HostOptions &chosen, const SessionPath &path, std::string *error) {
   options = chosen;
   outputPath = path;
   FrameImageSizeChecked(options.width, options.height, &imageBytes);
@@ -153,7 +153,7 @@ bool StartSession(const HostOptions &chosen, const std::string &path, std::strin
   info.audioChannels = uint32_t(options.channels);
   info.audioSampleCount = AudioSampleCount(options);
   info.audioBlockSize = uint32_t(blockBytes);
-  info.outputPath = outputPath.c_str();
+  info.outputPath = outputPath.forPlugin.c_str();
   info.fetchVideo = &FetchVideo;
   info.fetchAudio = &FetchAudio;
   info.abortRequested = &AbortRequested;
@@ -176,7 +176,7 @@ bool StartSession(const HostOptions &chosen, const std::string &path, std::strin
     return false;
   }
   if (!options.readyEvent.empty()) {
-    readyEvent = CreateEventA(nullptr, TRUE, FALSE, options.readyEvent.c_str());
+    readyEvent = CreateEventW(nullptr, TRUE, FALSE, Widen(options.readyEvent).c_str());
     if (!readyEvent) {
       *error = "cannot use the ready event '" + options.readyEvent + "'";
       return false;

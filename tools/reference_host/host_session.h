@@ -6,9 +6,16 @@
 #include "host_interface.h"
 #include "host_options.h"
 
+// Where the reference AVI goes: as the user named it (UTF-8, for messages)
+// and as the plug-in can open it (ANSI code page, see plugin_path.h).
+struct SessionPath {
+  std::string shown;
+  std::string forPlugin;
+};
+
 // Prepares the demo project for `options` (renders every frame first with
 // --prerender); false with a reason when memory or the named events fail.
-bool StartSession(const HostOptions &options, const std::string &outputPath, std::string *error);
+bool StartSession(const HostOptions &options, const SessionPath &outputPath, std::string *error);
 
 // The record for RunOutput; valid while the session lasts.
 OutputInfo *SessionOutputInfo();

@@ -4,10 +4,13 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "console_text.h"
 #include "host_interface.h"
 #include "host_options.h"
 #include "host_session.h"
+#include "plugin_path.h"
 
 namespace {
 
@@ -15,37 +18,46 @@ constexpr int kExitRunOk = 0;
 constexpr int kExitRunFailed = 1;
 constexpr int kExitUsage = 2;
 
+// Paths are UTF-8 from the command line on, and UTF-16 at the system's calls.
 std::string HostFolder() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  const std::string full(path, n);
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD n = 0;
+  while ((n = GetModuleFileNameW(nullptr, &path[0], DWORD(path.size()))) == path.size())
+    path.resize(path.size() * 2);
+  const std::string full = Narrow(path.substr(0, n));
   return full.substr(0, full.find_last_of('\\'));
 }
 
-std::string FullPath(const std::string &path) {
-  char full[MAX_PATH];
-  const DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return n > 0 && n < MAX_PATH ? std::string(full, n) : path;
+std::wstring FullPath(const std::string &path) {
+  const std::wstring wide = Widen(path);
+  const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(needed, L'\0');
+  const DWORD n = needed > 0 ? GetFullPathNameW(wide.c_str(), needed, &full[0], nullptr) : 0;
+  return n > 0 && n < needed ? full.substr(0, n) : wide;
+}
+
+// The plug-in's own texts are in the ANSI code page.
+std::string FromPlugin(const char *text) {
+  return text ? FromAnsiCodePage(text) : "(none)";
 }
 
 // The filter list is pairs of NUL-terminated texts closed by an empty one;
 // a bound keeps a broken list from running away.
-void PrintFileFilter(const char *filter) {
-  std::printf("file types:");
+std::string FileFilterLine(const char *filter) {
+  std::string line = "file types:";
   const char *end = filter + 4096;
   for (const char *p = filter; p && p < end && *p;) {
     const char *pattern = p + lstrlenA(p) + 1;
-    std::printf(" %s = %s;", p, pattern);
+    line += " " + FromPlugin(p) + " = " + FromPlugin(pattern) + ";";
     p = *pattern ? pattern + lstrlenA(pattern) + 1 : nullptr;
   }
-  std::printf("\n");
+  return line + "\n";
 }
 
 void PrintTable(const std::string &path, const OutputPluginTable &table) {
-  std::printf("plug-in: %s\n", path.c_str());
-  std::printf("name: %s\n", table.displayName ? table.displayName : "(none)");
-  if (table.fileFilter) PrintFileFilter(table.fileFilter);
-  std::printf("info: %s\n", table.infoText ? table.infoText : "(none)");
+  std::string text = "plug-in: " + path + "\nname: " + FromPlugin(table.displayName) + "\n";
+  if (table.fileFilter) text += FileFilterLine(table.fileFilter);
+  WriteText(stdout, text + "info: " + FromPlugin(table.infoText) + "\n");
 }
 
 void PrintProject(const OutputInfo &info) {
@@ -61,16 +73,22 @@ void PrintProject(const OutputInfo &info) {
 }
 
 int Refuse(const std::string &reason) {
-  std::fprintf(stderr, "zvhost: %s\nTry 'zvhost --help'.\n", reason.c_str());
+  WriteText(stderr, "zvhost: " + reason + "\nTry 'zvhost --help'.\n");
   return kExitUsage;
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
+int main() {
+  // The arguments as typed, so that a path in any script survives the ANSI
+  // code page.
+  const std::vector<std::string> typed = CommandLineArguments();
+  std::vector<const char *> arguments;
+  for (size_t i = 1; i < typed.size(); ++i) arguments.push_back(typed[i].c_str());
   HostOptions options;
   std::string error;
-  if (!ParseHostOptions(argc - 1, argv + 1, &options, &error)) return Refuse(error);
+  if (!ParseHostOptions(int(arguments.size()), arguments.data(), &options, &error))
+    return Refuse(error);
   if (options.help) {
     std::fputs(HostUsage().c_str(), stdout);
     return kExitRunOk;
@@ -79,7 +97,7 @@ int main(int argc, char **argv) {
   const std::string pluginPath = options.pluginPath.empty()
                                      ? HostFolder() + "\\zelvanoor." ZELVANOOR_PLUGIN_EXT
                                      : options.pluginPath;
-  HMODULE plugin = LoadLibraryA(pluginPath.c_str());
+  HMODULE plugin = LoadLibraryW(Widen(pluginPath).c_str());
   if (!plugin) return Refuse("cannot load the plug-in " + pluginPath);
   typedef OutputPluginTable *(__cdecl * GetTableFn)(void);
   const auto getTable = reinterpret_cast<GetTableFn>(
@@ -91,8 +109,11 @@ int main(int argc, char **argv) {
   }
   PrintTable(pluginPath, *table);
 
-  const std::string outputPath = FullPath(options.outputPath);
-  if (!StartSession(options, outputPath, &error)) {
+  const std::wstring fullOutput = FullPath(options.outputPath);
+  SessionPath outputPath;
+  outputPath.shown = Narrow(fullOutput);
+  if (!PluginOutputPath(fullOutput, &outputPath.forPlugin, &error) ||
+      !StartSession(options, outputPath, &error)) {
     FreeLibrary(plugin);
     return Refuse(error);
   }

@@ -1,7 +1,5 @@
 #include "serving_line.h"
 
-#include <windows.h>
-
 #include <cstdio>
 
 namespace {
@@ -43,9 +41,4 @@ void ShowServing(ServingLine *line, uint32_t now, int64_t served) {
 void EndServingLine(ServingLine *line) {
   if (line->anyDrawn) std::fputc('\n', stderr);
   line->anyDrawn = false;
-}
-
-bool StandardErrorIsConsole() {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }

@@ -30,6 +30,3 @@ void ShowServing(ServingLine *line, uint32_t now, int64_t served);
 
 // Ends the line, so that what follows starts on a line of its own.
 void EndServingLine(ServingLine *line);
-
-// Whether standard error is a console (GetConsoleMode succeeds on it).
-bool StandardErrorIsConsole();

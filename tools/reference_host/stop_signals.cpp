@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "console_text.h"
+
 namespace {
 
 volatile LONG consoleStop;
@@ -20,7 +22,7 @@ void CatchConsoleStop() {
 }
 
 bool WatchStopEvent(const std::string &name) {
-  stopEvent = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+  stopEvent = CreateEventW(nullptr, TRUE, FALSE, Widen(name).c_str());
   return stopEvent != nullptr;
 }
 

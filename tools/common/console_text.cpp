@@ -28,6 +28,15 @@ std::string Narrow(const std::wstring &wide) {
   return utf8;
 }
 
+std::string FromAnsiCodePage(const char *ansi) {
+  const int length = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+  if (length <= 1) return std::string();
+  std::wstring wide(size_t(length), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi, -1, &wide[0], length);
+  wide.resize(size_t(length - 1));
+  return Narrow(wide);
+}
+
 std::vector<std::string> CommandLineArguments() {
   int count = 0;
   wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
