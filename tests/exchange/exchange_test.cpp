@@ -257,15 +257,18 @@ TEST(Exchange, LateReplyIsNotTakenForTheNextRequest) {
 struct NullFrameCase {
   ExchangeGuarding guarding;
   FrameReply reply;
+  FrameReply sameClientAgain;  // its next request, for a frame the host has
 };
 
 TEST(Exchange, NullFrameFromHostIsNotAnswered) {
   const int32_t width = 16, height = 8;
   const TestProject project = ServedProject(width, height);
   const NullFrameCase cases[] = {
-      {ExchangeGuarding::kGuarded, kFrameRefused},
-      // The plain handshake has no word for "no image": its client waits.
-      {ExchangeGuarding::kPlainOnly, kFrameCapReached},
+      {ExchangeGuarding::kGuarded, kFrameRefused, kFrameDelivered},
+      // The plain handshake has no word for "no image": its client waits its
+      // cap, and then asks that server no more, since a reply that came late
+      // would be taken for its next request's. Another client still asks.
+      {ExchangeGuarding::kPlainOnly, kFrameCapReached, kFrameCapReached},
   };
   for (const NullFrameCase &c : cases) {
     SCOPED_TRACE(GuardingName(c.guarding));
@@ -279,7 +282,12 @@ TEST(Exchange, NullFrameFromHostIsNotAnswered) {
     FrameReply reply = kFrameDelivered;
     EXPECT_TRUE(Untouched(Request(client.client, 5, width, height, &reply)));
     EXPECT_EQ(reply, c.reply);
-    const std::vector<uint8_t> after = Request(client.client, 6, width, height, &reply);
+    std::vector<uint8_t> after = Request(client.client, 6, width, height, &reply);
+    EXPECT_EQ(reply, c.sameClientAgain);
+    EXPECT_EQ(IsTestFrame(project, 6, after.data()), c.sameClientAgain == kFrameDelivered);
+    ScopedClient other;
+    ASSERT_TRUE(other.client.complete());
+    after = Request(other.client, 6, width, height, &reply);
     EXPECT_EQ(reply, kFrameDelivered);
     EXPECT_TRUE(IsTestFrame(project, 6, after.data()));
   }
