@@ -17,6 +17,10 @@ violation. A table of the verdicts follows.
                                   but a mutant that survives it is not shown
                                   to survive the whole checker
 
+An entry may give its scenario a deeper preemption bound ("bound: N") where
+the test command cannot afford that depth for the scenario; the mutant is
+tried there first.
+
 An entry marked "simplified" names a line that was redundant and is gone:
 its original text must not be found (the line has not come back), and it is
 not run.
@@ -51,6 +55,7 @@ class Mutant:
         self.file = ""
         self.expect = ""
         self.scenario = ""
+        self.bound = ""  # its scenario's preemption bound, when deeper than the test command's
         self.guarantee = ""
         self.hunks = []  # [original, replacement] pairs, applied in order
 
@@ -84,7 +89,7 @@ def parse(path):
                 continue
             name, _, value = line.partition(":")
             field = name.strip()
-            if field not in ("file", "expect", "scenario", "guarantee"):
+            if field not in ("file", "expect", "scenario", "bound", "guarantee"):
                 raise SystemExit(f"{path}: unknown field {field!r}")
             setattr(mutant, field, value.strip())
     if (mutant.expect not in ("caught", "harmless", "simplified") or not mutant.file
@@ -203,7 +208,8 @@ def judge(mutant, log, quick):
     """Runs the checker over the built mutant: the scenario named in the table
     first, then every scenario (not in a quick run). Returns (caught, verdict
     text)."""
-    tries = ([["--scenario", mutant.scenario]] if mutant.scenario else []) + ([] if quick else [[]])
+    first = ["--scenario", mutant.scenario] + (["--bound", mutant.bound] if mutant.bound else [])
+    tries = ([first] if mutant.scenario else []) + ([] if quick else [[]])
     for arguments in tries:
         violation, crash = run_checker(arguments, log)
         if violation:

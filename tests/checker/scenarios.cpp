@@ -146,6 +146,9 @@ std::vector<Scenario> ExchangeScenarios() {
   Scenario *capped =
       add("a host as slow as the cap", {Host({kP}, 2000)}, {Client("pipe", {0, 1, 2})}, 3);
   capped->capMs = 2000;
+  // Small enough to explore at its whole depth: a reply settled as its client
+  // withdraws takes three preemptions.
+  capped->preemptionBound = 3;
   add("clients without the reply event", {Host({kP})},
       {WithoutOwnEvents(Client("pipe", {0, 1, 2})), WithoutOwnEvents(Codec("codec", {2, 3}))}, 1);
   Scenario *otherAfterDeath = add("the host dies and a run of another project serves",
@@ -189,6 +192,16 @@ std::vector<Scenario> ExchangeScenarios() {
               {Client("pipe", {0, 1, 2}), Codec("codec", {2, 1})}, 0));
   jumping(add("a host of 1.0", {HostOf(Build::kRelease1_0, {kP})},
               {Client("pipe", {0, 1}), Codec("codec", {1, 0})}, 0));
+  // A reply settled just as its client, not run for a while, gives up: the
+  // frame came from the spare slot, which must not stay lent to it.
+  // (A reply settled by a plain store instead of a compare-and-swap, which
+  // both sides would win, takes it one preemption deeper: the mutation run
+  // explores it there.)
+  Scenario *givesUp = add("a reply from the spare slot as its client gives up", {Host({kP})},
+                          {Client("pipe", {0, 1, 2, 3})}, 2);
+  givesUp->capMs = 200;
+  givesUp->preemptionBound = 2;
+  jumping(givesUp);
   // An application stopped inside its sink while it holds the exchange.
   Scenario *stalled = add("a stalled reader", {Host({kP})},
                           {SlowReader(Client("pipe", {0, 1}), 10000), Codec("codec", {1, 2})}, 1);
