@@ -49,19 +49,13 @@ void BindProject(const ExchangeClient &client, const StampedRun &run, const Fram
 // stand as long as its stamp does (a run that starts first says that none
 // serves), so they are read once per run, under the stamp, with its process
 // opened once (one that cannot be opened, or has another start time, has
-// ended; one that could not be opened otherwise is tried again at the next
-// request) and its spare slot once this client's view is seen to hold it. A
+// ended; one that could not be opened otherwise is tried again when a reply
+// is slow to come, in AwaitReply) and its spare slot once this client's view is seen to hold it. A
 // run without stamp is read every time: all such runs share one mark. Null
 // when the run changed while it was read.
 const KnownRun *KnowRun(const ExchangeClient &client, const ExchangeGuard *guard, int32_t stamp) {
   KnownRun &known = client.knownRun;
-  if (IsStamped(stamp) && known.stamp == stamp) {
-    // A process that could not be opened, though it had not ended, is tried
-    // again: a failure of the moment is not its death.
-    if (!known.process && !known.gone)
-      known.process = kernel::OpenProcess(known.run.host, &known.gone);
-    return &known;
-  }
+  if (IsStamped(stamp) && known.stamp == stamp) return &known;
   StampedRun run;
   if (!ReadRunUnderStamp(guard, stamp, &run)) return nullptr;
   kernel::CloseProcess(known.process);
@@ -92,6 +86,17 @@ Channel ChannelTo(const ExchangeClient &client, const StampedRun &run) {
   if (client.replyEvent && client.requestEvent && run.shapeStated)
     return {client.requestEvent, client.replyEvent, true};
   return {client.commandEvent, client.finishEvent, false};
+}
+
+// The known run's serving process, opened again if it could not be opened
+// before (a failure of the moment, such as rights, is not its death). Only
+// where the process is waited on, so that a request answered in time costs
+// no call for it.
+KernelObject HostProcess(const ExchangeClient &client) {
+  KnownRun &known = client.knownRun;
+  if (!known.process && !known.gone)
+    known.process = kernel::OpenProcess(known.run.host, &known.gone);
+  return known.process;
 }
 
 // Waits for the reply to `serial`, whose request was signalled just before.
@@ -131,6 +136,10 @@ Outcome AwaitReply(const ExchangeClient &client, const ExchangeGuard *guard, int
     }
     const uint32_t left = MillisecondsLeft(kernel::Ticks(), start, limit);
     if (!left) return Outcome::kCapReached;
+    if (stamped && !process) {
+      process = HostProcess(client);
+      if (client.knownRun.gone) return Outcome::kHostGone;
+    }
     if (stamped && process) {
       woke = kernel::WaitEither(replyEvent, process, left);
       processWaited = true;

@@ -313,6 +313,15 @@ def host_output(run):
         return f.read().decode("utf-8", errors="replace").replace("\r", "")
 
 
+def abandon_host(run):
+    """A step failed while the host served: ends it, and shows how its output
+    ended."""
+    if run.host.poll() is None:
+        run.host.kill()
+        run.host.wait()
+    log("host output (its end):\n" + host_output(run)[-1500:])
+
+
 def stop_host(run):
     """The user cancels the output; the stop event stands in for the host's button."""
     status, text = run_program(
@@ -354,10 +363,7 @@ def walk(args):
             run_line(run, line, guide.lines, serving=True)
         host_text = stop_host(run)
     except BaseException:
-        if run.host.poll() is None:
-            run.host.kill()
-            run.host.wait()
-        log("host output (its end):\n" + host_output(run)[-1500:])
+        abandon_host(run)
         raise
     info = "info: Zelvanoor %s " % args.version
     check(info in host_text, "the plug-in's information text lacks the version: %r" % host_text[:400])

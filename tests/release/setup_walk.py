@@ -278,10 +278,7 @@ def serve_installed(run, prefix, package, manifest, setup, top):
         install_over_held_plugin(run, prefix, setup, setup_texts(run.source))
         package.stop_host(run)
     except BaseException:
-        if run.host.poll() is None:
-            run.host.kill()
-            run.host.wait()
-        log("host output (its end):\n" + package.host_output(run)[-1500:])
+        package.abandon_host(run)
         raise
     expect_codec_entries(run, "after the installed plug-in's run", installed_codecs(prefix, manifest))
     restart_windows(run, prefix, top, manifest)
@@ -302,10 +299,7 @@ def serve_from_archive(run, package, top, manifest):
         expect_codec_entries(run, "while the archive's plug-in serves", beside)
         package.stop_host(run)
     except BaseException:
-        if run.host.poll() is None:
-            run.host.kill()
-            run.host.wait()
-        log("host output (its end):\n" + package.host_output(run)[-1500:])
+        package.abandon_host(run)
         raise
     expect_codec_entries(run, "after the archive's plug-in's run", {32: None, 64: None})
 
