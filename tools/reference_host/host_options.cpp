@@ -1,13 +1,11 @@
 #include "host_options.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "audio_rules.h"
 #include "frame_image.h"
 #include "host_interface.h"
+#include "option_reader.h"
 
 namespace {
 
@@ -77,24 +75,21 @@ std::string HostUsage() {
 
 namespace {
 
-bool ParseInteger(const char *text, int64_t low, int64_t high, int32_t *value) {
-  if (!*text) return false;
-  errno = 0;
-  char *end;
-  const long long parsed = std::strtoll(text, &end, 0);
-  if (errno || *end || parsed < low || parsed > high) return false;
+// Decimal, or hexadecimal after 0x (raw flags read best so).
+bool ParseInteger(const std::string &text, int64_t low, int64_t high, int32_t *value) {
+  int64_t parsed = 0;
+  if (!ParseWholeNumber(text, low, high, 0, &parsed)) return false;
   *value = int32_t(parsed);
   return true;
 }
 
-bool ParseFrameList(const char *text, std::vector<int32_t> *frames) {
-  std::string list = text;
+bool ParseFrameList(const std::string &list, std::vector<int32_t> *frames) {
   size_t start = 0;
   for (;;) {
     const size_t comma = list.find(',', start);
     const std::string item = list.substr(start, comma - start);
     int32_t frame;
-    if (!ParseInteger(item.c_str(), 0, INT32_MAX, &frame)) return false;
+    if (!ParseInteger(item, 0, INT32_MAX, &frame)) return false;
     frames->push_back(frame);
     if (comma == std::string::npos) return true;
     start = comma + 1;
@@ -146,22 +141,8 @@ const TextOption kTextOptions[] = {
     {"--ready-event", &HostOptions::readyEvent},
 };
 
-// Takes the value of an option, given as "--name VALUE" or "--name=VALUE".
-bool TakeValue(const std::string &name, int argc, const char *const *argv, int *i,
-               const char *inlineValue, std::string *value, std::string *error) {
-  if (inlineValue) {
-    *value = inlineValue;
-  } else if (*i + 1 < argc) {
-    *value = argv[++*i];
-  } else {
-    *error = name + " needs a value";
-    return false;
-  }
-  return true;
-}
-
-bool ParseOne(const std::string &name, const char *inlineValue, int argc, const char *const *argv,
-              int *i, HostOptions *options, std::string *error) {
+bool ParseOne(OptionReader *reader, HostOptions *options, std::string *error) {
+  const std::string name = reader->name;
   struct Switch {
     const char *name;
     bool HostOptions::*field;
@@ -172,10 +153,7 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
                              {"--help", &HostOptions::help}};
   for (const Switch &s : switches)
     if (name == s.name) {
-      if (inlineValue) {
-        *error = name + " takes no value";
-        return false;
-      }
+      if (!TakeNoValue(*reader, error)) return false;
       options->*s.field = true;
       return true;
     }
@@ -183,8 +161,8 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
   std::string value;
   for (const IntegerOption &o : kIntegerOptions)
     if (name == o.name) {
-      if (!TakeValue(name, argc, argv, i, inlineValue, &value, error)) return false;
-      if (!ParseInteger(value.c_str(), o.low, o.high, &(options->*o.field))) {
+      if (!TakeValue(reader, &value, error)) return false;
+      if (!ParseInteger(value, o.low, o.high, &(options->*o.field))) {
         *error = name + " wants a whole number from " + std::to_string(o.low) + " to " +
                  std::to_string(o.high) + ", not '" + value + "'";
         return false;
@@ -192,8 +170,8 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
       return true;
     }
   if (name == "--flags") {
-    if (!TakeValue(name, argc, argv, i, inlineValue, &value, error)) return false;
-    if (!ParseInteger(value.c_str(), INT32_MIN, UINT32_MAX, &options->rawFlags)) {
+    if (!TakeValue(reader, &value, error)) return false;
+    if (!ParseInteger(value, INT32_MIN, UINT32_MAX, &options->rawFlags)) {
       *error = "--flags wants a 32-bit number, not '" + value + "'";
       return false;
     }
@@ -202,8 +180,8 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
   }
   for (const ListOption &o : kListOptions)
     if (name == o.name) {
-      if (!TakeValue(name, argc, argv, i, inlineValue, &value, error)) return false;
-      if (!ParseFrameList(value.c_str(), &(options->*o.field))) {
+      if (!TakeValue(reader, &value, error)) return false;
+      if (!ParseFrameList(value, &(options->*o.field))) {
         *error = name + " wants frame numbers like 3 or 3,8,12, not '" + value + "'";
         return false;
       }
@@ -211,7 +189,7 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
     }
   for (const TextOption &o : kTextOptions)
     if (name == o.name) {
-      if (!TakeValue(name, argc, argv, i, inlineValue, &value, error)) return false;
+      if (!TakeValue(reader, &value, error)) return false;
       if (value.empty()) {
         *error = name + " needs a value that is not empty";
         return false;
@@ -264,16 +242,13 @@ bool CheckProject(const HostOptions &options, std::string *error) {
 }  // namespace
 
 bool ParseHostOptions(int argc, const char *const *argv, HostOptions *options, std::string *error) {
-  for (int i = 0; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.compare(0, 2, "--") != 0) {
-      *error = "unexpected argument '" + argument + "'";
+  OptionReader reader = ReaderOf(argc, argv);
+  while (NextArgument(&reader)) {
+    if (!IsOption(reader)) {
+      *error = "unexpected argument '" + reader.argument + "'";
       return false;
     }
-    const size_t equals = argument.find('=');
-    const std::string name = argument.substr(0, equals);
-    const char *inlineValue = equals == std::string::npos ? nullptr : argv[i] + equals + 1;
-    if (!ParseOne(name, inlineValue, argc, argv, &i, options, error)) return false;
+    if (!ParseOne(&reader, options, error)) return false;
   }
   return options->help || CheckProject(*options, error);
 }

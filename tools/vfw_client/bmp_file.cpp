@@ -5,22 +5,10 @@
 #include <cstdio>
 
 #include "console_text.h"
-#include "frame_image.h"
-
-BITMAPINFOHEADER FrameImageHeader(int32_t width, int32_t height) {
-  BITMAPINFOHEADER info = {};
-  info.biSize = sizeof info;
-  info.biWidth = width;
-  info.biHeight = height;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biCompression = BI_RGB;
-  info.biSizeImage = DWORD(FrameImageSize(width, height));
-  return info;
-}
+#include "frame_formats.h"
 
 bool WriteBmpFile(const std::string &path, const uint8_t *image, int32_t width, int32_t height) {
-  const BITMAPINFOHEADER info = FrameImageHeader(width, height);
+  const BITMAPINFOHEADER info = FrameImageFormat(width, height);
   const DWORD imageBytes = info.biSizeImage;
   BITMAPFILEHEADER file = {};
   file.bfType = 0x4D42;  // "BM"

@@ -4,6 +4,7 @@
 
 #include "bmp_file.h"
 #include "console_text.h"
+#include "frame_formats.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void DrawLabel(HDC dc, int x, int y, const std::wstring &text, COLORREF colour) 
 void DrawPicture(HDC dc, const SheetLayout &layout, int x, int y, const SheetCell &cell,
                  int32_t width, int32_t height) {
   BITMAPINFO source = {};
-  source.bmiHeader = FrameImageHeader(width, height);
+  source.bmiHeader = FrameImageFormat(width, height);
   // HALFTONE averages the pixels a scaled-down cell covers; at the frame's
   // own size the copy is exact.
   SetStretchBltMode(dc, HALFTONE);
@@ -56,7 +57,7 @@ bool WriteContactSheet(const std::string &path, const std::vector<SheetCell> &ce
                        int32_t height, std::string *error) {
   const SheetLayout layout = LayOutSheet(int32_t(cells.size()), width, height);
   BITMAPINFO sheetInfo = {};
-  sheetInfo.bmiHeader = FrameImageHeader(layout.width, layout.height);
+  sheetInfo.bmiHeader = FrameImageFormat(layout.width, layout.height);
   HDC dc = CreateCompatibleDC(nullptr);
   void *bits = nullptr;
   HBITMAP sheet =

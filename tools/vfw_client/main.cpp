@@ -19,6 +19,7 @@
 #include "demo_check.h"
 #include "frame_decoder.h"
 #include "frame_list.h"
+#include "option_reader.h"
 #include "progress_line.h"
 #include "serving_check.h"
 #include "video_source.h"
@@ -78,42 +79,61 @@ const OutputFormat *FormatNamed(const char *name) {
 }
 
 // False with what is wrong, naming the argument.
-bool ParseOptions(const std::vector<std::string> &args, Options *options, std::string *error) {
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string &arg = args[i];
-    const bool valued = arg == "--frames" || arg == "--bmp" || arg == "--raw" || arg == "--sheet" ||
-                        arg == "--format" || arg == "--wait-event" || arg == "--done-event" ||
-                        arg == "--wait-seconds";
-    if (valued && i + 1 >= args.size()) {
-      *error = arg + " needs a value";
-      return false;
+// The options that take a value, and where it goes.
+struct TextOption {
+  const char *name;
+  std::string Options::*field;
+};
+
+const TextOption kTextOptions[] = {
+    {"--frames", &Options::frames},        {"--bmp", &Options::bmpFolder},
+    {"--raw", &Options::rawFile},          {"--sheet", &Options::sheetFile},
+    {"--wait-event", &Options::waitEvent}, {"--done-event", &Options::doneEvent},
+};
+
+bool ParseOption(OptionReader *reader, Options *options, std::string *error) {
+  const std::string &name = reader->name;
+  for (const TextOption &o : kTextOptions)
+    if (name == o.name) return TakeValue(reader, &(options->*o.field), error);
+  std::string value;
+  if (name == "--format") {
+    if (!TakeValue(reader, &value, error)) return false;
+    if ((options->format = FormatNamed(value.c_str()))) return true;
+    *error = "--format " + value + ": not a format zvclient knows (see --help)";
+    return false;
+  }
+  if (name == "--wait-seconds") {
+    if (!TakeValue(reader, &value, error)) return false;
+    int64_t seconds = 0;
+    if (ParseWholeNumber(value, 0, 24 * 3600, 10, &seconds)) {
+      options->waitSeconds = DWORD(seconds);
+      return true;
     }
-    if (arg == "--help" || arg == "-h" || arg == "/?")
-      options->help = true;
-    else if (arg == "--frames")
-      options->frames = args[++i];
-    else if (arg == "--bmp")
-      options->bmpFolder = args[++i];
-    else if (arg == "--raw")
-      options->rawFile = args[++i];
-    else if (arg == "--sheet")
-      options->sheetFile = args[++i];
-    else if (arg == "--format") {
-      if (!(options->format = FormatNamed(args[++i].c_str()))) {
-        *error = "--format " + args[i] + ": not a format zvclient knows (see --help)";
-        return false;
-      }
-    } else if (arg == "--wait-event")
-      options->waitEvent = args[++i];
-    else if (arg == "--done-event")
-      options->doneEvent = args[++i];
-    else if (arg == "--wait-seconds")
-      options->waitSeconds = DWORD(std::strtoul(args[++i].c_str(), nullptr, 10));
-    else if (arg == "--verify")
-      options->verify = true;
-    else if (arg == "--icdecompress")
+    *error = "--wait-seconds wants a whole number from 0 to 86400, not '" + value + "'";
+    return false;
+  }
+  bool *flag = name == "--help" ? &options->help : name == "--verify" ? &options->verify : nullptr;
+  if (flag || name == "--icdecompress") {
+    if (!TakeNoValue(*reader, error)) return false;
+    if (flag)
+      *flag = true;
+    else
       options->path = DecodePath::IcDecompress;
-    else if (arg.compare(0, 1, "-") == 0) {
+    return true;
+  }
+  *error = "unknown option " + name + " (see --help)";
+  return false;
+}
+
+bool ParseOptions(const std::vector<std::string> &args, Options *options, std::string *error) {
+  OptionReader reader = ReaderOf(args);
+  while (NextArgument(&reader)) {
+    const std::string &arg = reader.argument;
+    if (arg == "-h" || arg == "/?")
+      options->help = true;
+    else if (IsOption(reader)) {
+      if (!ParseOption(&reader, options, error)) return false;
+    } else if (arg.compare(0, 1, "-") == 0) {
       *error = "unknown option " + arg + " (see --help)";
       return false;
     } else if (options->aviPath.empty())
