@@ -41,7 +41,11 @@ const char kPipeUsage[] =
     "Exit code: 0 every frame sent; 1 the host stopped serving (the frames before\n"
     "the one it did not deliver were sent); 2 bad arguments or no reference AVI;\n"
     "3 no run serving; 4 the reference AVI belongs to another run; 5 the reader\n"
-    "closed standard output; 6 standard output or the WAV file could not be written.\n";
+    "closed standard output; 6 standard output or the WAV file could not be written.\n"
+    "After 1, 5 and 6 the encoder's file is cut short: the last line on standard\n"
+    "error then starts with INCOMPLETE: and says how many frames of how many went\n"
+    "out. Compare that count, or the one on the first line, with the frames in the\n"
+    "encoder's file.\n";
 
 namespace {
 

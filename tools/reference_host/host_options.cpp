@@ -1,6 +1,7 @@
 #include "host_options.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "audio_rules.h"
 #include "frame_image.h"
@@ -41,6 +42,9 @@ const char kUsageFormat[] =
     "Fault injection and load (frame numbers K count from 0 and lie below --frames;\n"
     "the options taking K accept a comma-separated list and may be repeated):\n"
     "  --abort-at K            tell the writer to stop when it asks before frame K\n"
+    "  --die-at-frame K        end the host's process, as a crash does, when the\n"
+    "                          plug-in asks it for frame K (the frames before it\n"
+    "                          are served)\n"
     "  --short-audio-frame K   deliver only half the audio asked for frame K\n"
     "  --null-audio-frame K    answer frame K's audio with a null pointer\n"
     "  --null-frame K          answer a request for frame K with a null pointer\n"
@@ -113,6 +117,7 @@ const IntegerOption kIntegerOptions[] = {
     {"--audio-samples", &HostOptions::audioSamples, 0, INT32_MAX},
     {"--serve-seconds", &HostOptions::serveSeconds, 0, 24 * 3600},
     {"--abort-at", &HostOptions::abortAt, 0, INT32_MAX},
+    {"--die-at-frame", &HostOptions::dieAtFrame, 0, INT32_MAX},
     {"--slow-fetch-ms", &HostOptions::slowFetchMs, 0, 60000},
     {"--test-frames", &HostOptions::testFrames, 1, INT32_MAX},
 };
@@ -231,9 +236,12 @@ bool CheckProject(const HostOptions &options, std::string *error) {
              " MiB, more than the 1536 MiB allowed";
     return false;
   }
-  if (options.abortAt >= 0 &&
-      !FramesInProject("--abort-at", {options.abortAt}, options.frames, error))
-    return false;
+  const std::pair<const char *, int32_t> singleFrames[] = {{"--abort-at", options.abortAt},
+                                                           {"--die-at-frame", options.dieAtFrame}};
+  for (const auto &single : singleFrames)
+    if (single.second >= 0 &&
+        !FramesInProject(single.first, {single.second}, options.frames, error))
+      return false;
   for (const ListOption &o : kListOptions)
     if (!FramesInProject(o.name, options.*o.field, options.frames, error)) return false;
   return true;

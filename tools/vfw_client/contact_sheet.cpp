@@ -53,7 +53,7 @@ void DrawFailed(HDC dc, const SheetLayout &layout, int x, int y) {
 
 }  // namespace
 
-bool WriteContactSheet(const std::string &path, const std::vector<SheetCell> &cells, int32_t width,
+bool WriteContactSheet(OutputFile *file, const std::vector<SheetCell> &cells, int32_t width,
                        int32_t height, std::string *error) {
   const SheetLayout layout = LayOutSheet(int32_t(cells.size()), width, height);
   BITMAPINFO sheetInfo = {};
@@ -64,7 +64,7 @@ bool WriteContactSheet(const std::string &path, const std::vector<SheetCell> &ce
       dc ? CreateDIBSection(dc, &sheetInfo, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
   if (!sheet) {
     if (dc) DeleteDC(dc);
-    *error = "cannot make a picture of " + std::to_string(layout.width) + "x" +
+    *error = file->path + ": cannot make a picture of " + std::to_string(layout.width) + "x" +
              std::to_string(layout.height);
     return false;
   }
@@ -87,11 +87,10 @@ bool WriteContactSheet(const std::string &path, const std::vector<SheetCell> &ce
   }
   GdiFlush();
   const bool written =
-      WriteBmpFile(path, static_cast<const uint8_t *>(bits), layout.width, layout.height);
+      WriteBmpTo(file, static_cast<const uint8_t *>(bits), layout.width, layout.height, error);
   SelectObject(dc, previousFont);
   SelectObject(dc, previousBitmap);
   DeleteObject(sheet);
   DeleteDC(dc);
-  if (!written) *error = "cannot be written";
   return written;
 }
