@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bmp_file.h"
+#include "console_text.h"
 #include "sheet_layout.h"
 
 bool OpenClientOutputs(const ClientOptions &options, int32_t width, int32_t height,
@@ -71,5 +72,10 @@ bool FinishClientOutputs(ClientOutputs *outputs, const std::vector<int32_t> &fra
 void AbandonClientOutputs(ClientOutputs *outputs) {
   std::string ignored;
   CloseOutputFile(&outputs->raw, &ignored);
-  CloseOutputFile(&outputs->sheet, &ignored);
+  // The sheet is written last, whole: an abandoned one is an empty file that
+  // no viewer opens.
+  if (outputs->sheet.open()) {
+    CloseOutputFile(&outputs->sheet, &ignored);
+    DeleteFileW(Widen(outputs->sheet.path).c_str());
+  }
 }
