@@ -1,10 +1,9 @@
 // Which pairs of formats the codec decodes: ZVNR token video in; out, a
 // bitmap of the same size in any format of the colour library (RGB24 first,
 // RGB32 and the YUV formats), or the tokens themselves, passed through.
-#include <cstring>
-
 #include "codec_instance.h"
 #include "fourcc.h"
+#include "frame_formats.h"
 #include "output_format.h"
 
 namespace {
@@ -48,13 +47,7 @@ LRESULT CodecInstance::DecompressGetFormat(const BITMAPINFOHEADER *input,
   // Read before clearing: a caller may ask for the proposal in place.
   const LONG width = input->biWidth;
   const LONG height = input->biHeight;
-  std::memset(output, 0, sizeof(BITMAPINFOHEADER));
-  output->biSize = sizeof(BITMAPINFOHEADER);
-  output->biWidth = width;
-  output->biHeight = height;
-  output->biPlanes = 1;
-  output->biBitCount = 24;
-  output->biCompression = BI_RGB;
+  *output = BitmapHeader(BI_RGB, 24, width, height);
   return ICERR_OK;
 }
 

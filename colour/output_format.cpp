@@ -66,7 +66,7 @@ int64_t FormatImageBytes(const OutputFormat &format, int32_t width, int32_t heig
   const int64_t pixels = int64_t(width) * height;
   switch (format.pixels) {
     case PixelLayout::kFrameImage:
-      return (int64_t(width) * 3 + 3) / 4 * 4 * height;
+      return UnwrappedFrameImageSize(width, height);
     case PixelLayout::kRgb32:
       return 4 * pixels;
     case PixelLayout::kTopDownBgr24:

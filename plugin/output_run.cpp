@@ -2,6 +2,7 @@
 
 #include "codec_path.h"
 #include "exchange_objects.h"
+#include "frame_image.h"
 #include "messages.h"
 #include "notice_box.h"
 #include "reference_avi_writer.h"
@@ -12,12 +13,6 @@ Warning WarningOf(Cause cause) {
   Warning warning;
   warning.cause = cause;
   return warning;
-}
-
-// One frame image's bytes without wrapping: a frame too large for the
-// exchange is exactly what the box must show as it is.
-int64_t FrameBytes(int32_t width, int32_t height) {
-  return (int64_t(width) * 3 + 3) / 4 * 4 * height;
 }
 
 }  // namespace
@@ -51,7 +46,8 @@ int32_t OpenExchange(OutputRun *run) {
       Warning warning = WarningOf(Cause::kMappingFailed);
       warning.width = run->shape.width;
       warning.height = run->shape.height;
-      warning.frameBytes = FrameBytes(run->shape.width, run->shape.height);
+      // Unwrapped: a frame too large for the exchange is shown as it is.
+      warning.frameBytes = UnwrappedFrameImageSize(run->shape.width, run->shape.height);
       ShowWarning(warning);
       return 0;
     }

@@ -12,9 +12,13 @@ int32_t FrameImageSize(int32_t width, int32_t height) {
   return int32_t(uint32_t(FrameRowSize(width)) * uint32_t(height));
 }
 
+int64_t UnwrappedFrameImageSize(int32_t width, int32_t height) {
+  return (int64_t(width) * 3 + 3) / 4 * 4 * int64_t(height);
+}
+
 bool FrameImageSizeChecked(int32_t width, int32_t height, int32_t *size) {
   if (width < 0 || height < 0) return false;
-  const int64_t bytes = (int64_t(width) * 3 + 3) / 4 * 4 * int64_t(height);
+  const int64_t bytes = UnwrappedFrameImageSize(width, height);
   if (bytes > INT32_MAX) return false;
   *size = int32_t(bytes);
   return true;

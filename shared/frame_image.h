@@ -11,8 +11,12 @@ int32_t FrameRowSize(int32_t width);
 // sides of the exchange compute it. No overflow test: see FrameImageSizeChecked.
 int32_t FrameImageSize(int32_t width, int32_t height);
 
-// The same count computed without wrapping; false when the dimensions are
-// negative or the image would not fit a signed 32-bit size.
+// The same count in 64 bits, without wrapping, for any width and height up
+// to 32 bits: what a frame too large for the exchange really needs.
+int64_t UnwrappedFrameImageSize(int32_t width, int32_t height);
+
+// The unwrapped count; false when the dimensions are negative or the image
+// would not fit a signed 32-bit size.
 bool FrameImageSizeChecked(int32_t width, int32_t height, int32_t *size);
 
 // The frame token: a frame index as four little-endian bytes, the payload of

@@ -10,7 +10,7 @@
 #include "bench_host.h"
 #include "clock.h"
 #include "exchange_objects.h"
-#include "frame_image.h"
+#include "frame_formats.h"
 
 namespace {
 // Private names: the idle client must not be answered by the idle server.
@@ -86,17 +86,9 @@ RoleReport MeasureCodecIdle(int requests, const std::string &folder) {
   project.height = 64;
   HostProcess host;
   HIC codec = nullptr;
-  BITMAPINFOHEADER input = {};
-  input.biSize = sizeof input;
-  input.biWidth = project.width;
-  input.biHeight = project.height;
-  input.biPlanes = 1;
-  input.biBitCount = 24;
-  input.biCompression = kFourCCZvnr;
+  BITMAPINFOHEADER input = TokenFormat(project.width, project.height);
   input.biSizeImage = 4;
-  BITMAPINFOHEADER output = input;
-  output.biCompression = BI_RGB;
-  output.biSizeImage = DWORD(FrameImageSize(project.width, project.height));
+  BITMAPINFOHEADER output = FrameImageFormat(project.width, project.height);
   std::vector<uint8_t> image(output.biSizeImage);
   if (StartHost(&host, project, folder + "zvbench-idle.avi")) {
     codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS);

@@ -3,6 +3,7 @@
 #include "call_counts.h"
 #include "clock.h"
 #include "exchange_objects.h"
+#include "frame_formats.h"
 #include "frame_image.h"
 
 namespace {
@@ -35,16 +36,9 @@ bool OpenVfwClient(VfwClient *client, const char *aviPath, int32_t width, int32_
   client->width = width;
   client->height = height;
   client->frames = frames;
-  client->input.biSize = sizeof client->input;
-  client->input.biWidth = width;
-  client->input.biHeight = height;
-  client->input.biPlanes = 1;
-  client->input.biBitCount = 24;
-  client->input.biCompression = kFourCCZvnr;
+  client->input = TokenFormat(width, height);
   client->input.biSizeImage = 4;
-  client->output = client->input;
-  client->output.biCompression = BI_RGB;
-  client->output.biSizeImage = DWORD(FrameImageSize(width, height));
+  client->output = FrameImageFormat(width, height);
   client->image.assign(client->output.biSizeImage, 0);
 
   client->codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS);

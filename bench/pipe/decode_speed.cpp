@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fourcc.h"
-#include "frame_image.h"
+#include "frame_formats.h"
 #include "output_format.h"
 #include "reference_avi.h"
 #include "samples.h"
@@ -36,13 +36,7 @@ int PrintDecodeSpeed(const std::string &aviPath, int rounds, bool atRandom) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  BITMAPINFOHEADER input = {};
-  input.biSize = sizeof input;
-  input.biWidth = avi.width;
-  input.biHeight = avi.height;
-  input.biPlanes = 1;
-  input.biBitCount = 24;
-  input.biCompression = kFourCCZvnr;
+  BITMAPINFOHEADER input = TokenFormat(avi.width, avi.height);
   input.biSizeImage = 4;
   // One codec instance per format, all open at once, as applications that
   // each ask for their own format would hold them.
@@ -52,9 +46,7 @@ int PrintDecodeSpeed(const std::string &aviPath, int rounds, bool atRandom) {
     if (!format.bitCount || !FormatAccepts(format, avi.width, avi.height)) continue;
     Decoder d;
     d.format = &format;
-    d.output = input;
-    d.output.biCompression = format.compression;
-    d.output.biBitCount = format.bitCount;
+    d.output = BitmapHeader(format.compression, format.bitCount, avi.width, avi.height);
     d.output.biSizeImage = DWORD(FormatImageBytes(format, avi.width, avi.height));
     d.image.assign(d.output.biSizeImage, 0);
     d.codec = ICOpen(ICTYPE_VIDEO, kFourCCZvnr, ICMODE_DECOMPRESS);

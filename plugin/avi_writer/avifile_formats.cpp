@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fourcc.h"
+#include "frame_formats.h"
 
 AVISTREAMINFOA VideoStreamInfo(int32_t width, int32_t height, uint32_t rate, uint32_t scale) {
   AVISTREAMINFOA info;
@@ -18,23 +19,10 @@ AVISTREAMINFOA VideoStreamInfo(int32_t width, int32_t height, uint32_t rate, uin
   return info;
 }
 
-BITMAPINFOHEADER VideoFormat(int32_t width, int32_t height) {
-  BITMAPINFOHEADER format;
-  std::memset(&format, 0, sizeof format);
-  format.biSize = sizeof format;
-  format.biWidth = width;
-  format.biHeight = height;
-  format.biPlanes = 1;
-  format.biBitCount = 24;
-  format.biCompression = kFourCCZvnr;
-  format.biSizeImage = 0;
-  return format;
-}
-
 IdentifiedVideoFormat VideoFormatOfRun(int32_t width, int32_t height, const RunIdentity &identity) {
   IdentifiedVideoFormat format;
   std::memset(&format, 0, sizeof format);
-  format.header = VideoFormat(width, height);
+  format.header = TokenFormat(width, height);
   if (identity.stated()) {
     WriteIdentityRecord(format.record, identity);
     format.header.biSize = DWORD(kIdentifiedFormatBytes);

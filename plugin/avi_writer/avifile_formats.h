@@ -16,10 +16,7 @@ static_assert(sizeof(WAVEFORMATEX) == 18, "the audio format is 18 bytes");
 // `vids`/`ZVNR`, the frame rate rate/scale and the frame rectangle.
 AVISTREAMINFOA VideoStreamInfo(int32_t width, int32_t height, uint32_t rate, uint32_t scale);
 
-// A bottom-up 24-bit frame under ZVNR, with no image size and no colour table.
-BITMAPINFOHEADER VideoFormat(int32_t width, int32_t height);
-
-// The same header followed by the record that names the run which wrote the
+// The token format (frame_formats.h) followed by the record that names the run which wrote the
 // file, biSize counting it; without a stated identity, the header alone.
 // Readers that know nothing of the record skip it by biSize, as they skip
 // any codec's extra bytes.

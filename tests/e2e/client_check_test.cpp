@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -176,6 +178,11 @@ TEST_F(ClientCheck, ErrorsNameTheArgumentAndSayWhatIsWrong) {
       {"not a reference AVI", "\"" + mjpg + "\"", kUsage,
        "mjpg.avi: not a reference AVI: its video is MJPG"},
       {"bad frame list", "\"" + reference + "\" --frames 0,99", kUsage, "--frames 0,99: "},
+      {"a value after '='", "\"" + reference + "\" --frames=0,99", kUsage, "--frames 0,99: "},
+      {"a switch with a value", "\"" + reference + "\" --verify=yes", kUsage,
+       "--verify takes no value"},
+      {"a wait that is no number", "\"" + reference + "\" --wait-seconds 1x", kUsage,
+       "--wait-seconds wants a whole number from 0 to 86400, not '1x'"},
   };
   for (const MessageCase &row : cases) {
     SCOPED_TRACE(row.name);
@@ -295,6 +302,126 @@ TEST_F(ClientCheck, AFrameTheHostDoesNotDeliverIsReportedAsFailed) {
     EXPECT_EQ(pixel[0], 0);
     EXPECT_EQ(pixel[1], 0);
     EXPECT_EQ(pixel[2], 96);
+  }
+  ASSERT_TRUE(host.stop());
+}
+
+// A run that ends on the way (here its host dies when asked for frame 10, as
+// a crash would) is told once, where it ended: no FAILED line per frame after
+// it, and the frames after it are not asked for. A host renders up to two
+// frames ahead of an in-order reader, so reading every frame it may die
+// while the reader is at 8 or 9; the frames before the end all came.
+struct RunEndCase {
+  const char *name;
+  const char *frames;
+  std::vector<int32_t> listed;
+  int32_t earliestEnd;
+};
+
+TEST_F(ClientCheck, ARunThatEndsOnTheWayIsToldOnceWhereItEnded) {
+  constexpr int kLongFrames = 30;
+  std::vector<int32_t> all;
+  for (int32_t f = 0; f < kLongFrames; ++f) all.push_back(f);
+  const RunEndCase cases[] = {
+      {"every frame", "all", all, 8},
+      {"a few frames", "0,5,10,15,20", {0, 5, 10, 15, 20}, 10},
+  };
+  const std::string word = u8"zvclient: 【未完了】フレーム ";
+  for (const RunEndCase &row : cases) {
+    for (const char *path : kPaths) {
+      SCOPED_TRACE(std::string(row.name) + path);
+      HostProject project = Project(avi("ending.avi"), kLongFrames);
+      project.extraArguments = "--die-at-frame 10";
+      ServingHost host(project);
+      ASSERT_TRUE(host.ready()) << host.log();
+      const ClientResult result =
+          RunClient("\"" + project.avi + "\" --frames " + row.frames + path);
+      EXPECT_EQ(result.exitCode, kNoRun) << result.output;
+      EXPECT_EQ(result.output.find("FAILED"), std::string::npos) << result.output;
+      // The last line: the word nobody misses, where the run ended, and the
+      // rest not asked for (in the user's language; the tests run Japanese).
+      const size_t at = result.output.rfind(word);
+      ASSERT_NE(at, std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find('\n', at), result.output.size() - 1) << "not the last line";
+      const int32_t ended = std::atoi(result.output.c_str() + at + word.size());
+      EXPECT_GE(ended, row.earliestEnd) << result.output;
+      EXPECT_LE(ended, 10) << result.output;
+      const auto position = std::find(row.listed.begin(), row.listed.end(), ended);
+      ASSERT_NE(position, row.listed.end()) << "ended at a frame not listed";
+      const size_t decoded = size_t(position - row.listed.begin());
+      const size_t after = row.listed.size() - decoded - 1;
+      EXPECT_NE(result.output.find("decoded " + std::to_string(decoded) + " frame(s), 0 failed"),
+                std::string::npos)
+          << result.output;
+      const std::string last = result.output.substr(at);
+      EXPECT_NE(
+          last.find(u8"の時点で出力が終わっていました。" + std::to_string(row.listed.size()) +
+                    u8" フレームのうちデコードできたのは " + std::to_string(decoded) +
+                    u8" フレームで、フレーム " + std::to_string(ended) + u8" は届かず、その後の " +
+                    std::to_string(after) + u8" フレームは要求していません（終了コード 3）。"),
+          std::string::npos)
+          << last;
+      host.kill();
+      RemoveStaleCodecRegistration();
+    }
+  }
+}
+
+// With --sheet alone only the frames the sheet shows are decoded: a frame the
+// host refuses but the sheet leaves out costs nothing. With --raw every frame
+// is decoded, and that one fails.
+TEST_F(ClientCheck, TheSheetDecodesOnlyTheFramesItShows) {
+  constexpr int kSheetFrames = 20;  // the sheet shows 0-3, 5-8, 10-13, 15-17 and 19
+  HostProject project = Project(avi("shown.avi"), kSheetFrames);
+  project.extraArguments = "--null-frame 4";
+  ServingHost host(project);
+  ASSERT_TRUE(host.ready()) << host.log();
+  struct {
+    const char *name;
+    std::string more;
+    DWORD exitCode;
+    const char *says;
+  } const cases[] = {
+      {"the sheet alone", "", kDone, "decoded 16 frame(s), 0 failed"},
+      {"with a raw file", " --raw \"" + avi("all.raw") + "\"", 1u, "decoded 19 frame(s), 1 failed"},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    const ClientResult result = RunClient("\"" + project.avi + "\" --frames all --sheet \"" +
+                                          avi("shown.bmp") + "\"" + row.more);
+    EXPECT_EQ(result.exitCode, row.exitCode) << result.output;
+    EXPECT_NE(result.output.find(row.says), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("wrote a contact sheet of 16 frame(s)"), std::string::npos)
+        << result.output;
+  }
+  ASSERT_TRUE(host.stop());
+}
+
+// An output that cannot be written is told with Windows' reason before any
+// frame is decoded, and nothing is decoded.
+TEST_F(ClientCheck, AnOutputThatCannotBeWrittenIsToldFirstWithTheReason) {
+  const HostProject project = Project(avi("written.avi"));
+  ServingHost host(project);
+  ASSERT_TRUE(host.ready()) << host.log();
+  const std::string missing = folder_.file("no such folder");
+  struct {
+    const char *name;
+    std::string option;
+    std::string named;
+  } const cases[] = {
+      {"a raw file", " --raw \"" + missing + "\\f.raw\"", missing + "\\f.raw"},
+      {"BMP files", " --bmp \"" + missing + "\"", missing},
+      {"a sheet", " --sheet \"" + missing + "\\s.bmp\"", missing + "\\s.bmp"},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    const ClientResult result = RunClient("\"" + project.avi + "\" --frames 0,1" + row.option);
+    EXPECT_EQ(result.exitCode, kUsage) << result.output;
+    // ERROR_PATH_NOT_FOUND, in Windows' words and by number.
+    EXPECT_NE(result.output.find("cannot write " + row.named + ": "), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("(error 3)"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("decod"), std::string::npos) << result.output;
   }
   ASSERT_TRUE(host.stop());
 }

@@ -20,7 +20,8 @@ from demo_host import (RATE, SCALE, TIMEOUT, WINE, Host, demo_frames, ffmpeg_yuv
                        raw_input_options, windows_path)
 
 
-EXIT_DONE, EXIT_HOST_STOPPED, EXIT_USAGE, EXIT_NO_RUN, EXIT_OTHER_RUN, EXIT_READER_CLOSED = range(6)
+(EXIT_DONE, EXIT_HOST_STOPPED, EXIT_USAGE, EXIT_NO_RUN, EXIT_OTHER_RUN, EXIT_READER_CLOSED,
+ EXIT_OUTPUT_FAILED) = range(7)
 
 
 class Run:
@@ -41,12 +42,19 @@ def zvpipe_command(avi, options):
         [windows_path(avi)] if avi else []) + list(options)
 
 
-def run_pipe(avi, *options):
+def english_environment():
+    """The tests' Wine with an English-speaking user."""
+    env = dict(kit.ENV)
+    env['LANG'] = env['LC_ALL'] = 'en_US.UTF-8'
+    return env
+
+
+def run_pipe(avi, *options, env=None):
     """zvpipe with its standard output in a pipe read to the end."""
     start = time.monotonic()
     result = subprocess.run(zvpipe_command(avi, options), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=kit.ENV,
-                            timeout=TIMEOUT)
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                            env=env or kit.ENV, timeout=TIMEOUT)
     return Run(result.returncode, result.stdout, result.stderr, time.monotonic() - start)
 
 
@@ -438,9 +446,19 @@ class Refusals(unittest.TestCase):
                     self.assertIn(words, run.message())
 
 
+def incomplete_line(sent, total, code, english=False):
+    """zvpipe's last words after frames stopped short."""
+    if english:
+        return ("zvpipe: INCOMPLETE: only %d of %d frames went out; the encoder's output "
+                "ends there (exit code %d)" % (sent, total, code))
+    return ('zvpipe: 【未完了】%d フレームのうち %d フレームしか送られていません。'
+            '出力したファイルは途中で終わっています（終了コード %d）。' % (total, sent, code))
+
+
 class RunEnds(unittest.TestCase):
-    """How a run can end early, each with its exit code and message; no frame
-    is ever repeated or replaced, and the output ends after a whole frame."""
+    """How a run can end early, each with its exit code and message, the cause
+    first and the INCOMPLETE line last; no frame is ever repeated or replaced,
+    and the output ends after a whole frame."""
 
     def assert_whole_frames(self, out, count, width=64, height=48):
         frame = width * height * 3
@@ -495,12 +513,28 @@ class RunEnds(unittest.TestCase):
             self.assertFalse(os.path.exists(wav), 'a refused run wrote its WAV file')
 
     def test_host_refuses_frame_20(self):
+        # In the user's language: the tests' Windows speaks Japanese; an
+        # English-speaking user gets the English line.
+        cases = [('Japanese', None, False), ('English', english_environment(), True)]
         with tempfile.TemporaryDirectory() as folder, \
                 Host(folder, 'refusing', 64, 48, 300, ['--null-frame', '20']) as host:
-            run = run_pipe(host.avi, '--raw-bgr24', '--quiet')
-            self.assertEqual(run.code, EXIT_HOST_STOPPED, run.err)
-            self.assertIn('stopped serving at frame 20', run.message())
-            self.assert_whole_frames(run.out, 20)
+            for name, env, english in cases:
+                with self.subTest(name):
+                    run = run_pipe(host.avi, '--raw-bgr24', '--quiet', env=env)
+                    self.assertEqual(run.code, EXIT_HOST_STOPPED, run.err)
+                    self.assertIn('stopped serving at frame 20', run.lines[-2])
+                    self.assertEqual(run.message(),
+                                     incomplete_line(20, 300, EXIT_HOST_STOPPED, english))
+                    self.assert_whole_frames(run.out, 20)
+
+    def test_a_wav_file_that_cannot_be_written_is_told_before_any_frame(self):
+        with tempfile.TemporaryDirectory() as folder, Host(folder, 'nowav', 64, 48, 30) as host:
+            wav = windows_path(os.path.join(folder, 'no such folder', 'x.wav'))
+            run = run_pipe(host.avi, '--raw-bgr24', '--wav', wav)
+            self.assertEqual((run.code, run.out), (EXIT_OUTPUT_FAILED, b''), run.err)
+            # ERROR_PATH_NOT_FOUND, in Windows' words and by number.
+            self.assertTrue(run.message().startswith('zvpipe: cannot write %s: ' % wav), run.err)
+            self.assertTrue(run.message().endswith('(error 3)'), run.err)
 
     def read_then(self, host, frames, act):
         """Reads `frames` frames from zvpipe, does `act` to the host, then reads
@@ -532,8 +566,9 @@ class RunEnds(unittest.TestCase):
                 self.assertEqual(run.code, EXIT_HOST_STOPPED, run.err)
                 frames = len(run.out) // (64 * 48 * 3)
                 self.assertTrue(20 <= frames < 300, frames)
-                self.assertIn('stopped serving at frame %d' % frames, run.message())
-                self.assertIn('the %d frames before it went out' % frames, run.message())
+                self.assertIn('stopped serving at frame %d' % frames, run.lines[-2])
+                self.assertIn('the %d frames before it went out' % frames, run.lines[-2])
+                self.assertEqual(run.message(), incomplete_line(frames, 300, EXIT_HOST_STOPPED))
                 self.assert_whole_frames(run.out, frames)
                 if act is Host.kill:
                     # A run that ends normally takes the codec registration
@@ -566,7 +601,8 @@ class RunEnds(unittest.TestCase):
             self.assertIn('holds %.3f s of audio, for frames 50 to 249; %d frames (%.3f s) went '
                           'out, so the audio runs %.3f s past the last frame sent'
                           % (audio, sent, sent * SCALE / RATE, audio - sent * SCALE / RATE),
-                          run.message())
+                          run.lines[-2])
+            self.assertEqual(run.message(), incomplete_line(sent, 200, EXIT_READER_CLOSED))
             megabytes = (audio_at(250) - audio_at(50)) / 1048576
             self.assertIn('zvpipe: writing the WAV file: %.1f of %.1f MB' % (megabytes, megabytes),
                           run.err)
@@ -577,7 +613,9 @@ class RunEnds(unittest.TestCase):
                 '-i', '-', '-frames:v', '10', '-f', 'framemd5', '-']
             run, out = pipe_into(host.avi, ['--raw-bgr24'], reader)
             self.assertEqual(run.code, EXIT_READER_CLOSED, run.err)
-            self.assertIn('the reader closed the pipe after', run.message())
+            self.assertIn('the reader closed the pipe after', run.lines[-2])
+            self.assertTrue(run.message().startswith('zvpipe: 【未完了】300 フレームのうち '),
+                            run.err)
             self.assertEqual(len([l for l in out.splitlines() if not l.startswith(b'#')]), 10)
             # The host serves on, for the next reader.
             again = run_pipe(host.avi, '--raw-bgr24', '--quiet', '--count', '3')

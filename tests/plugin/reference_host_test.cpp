@@ -43,6 +43,10 @@ TEST(HostOptions, FlagsListsAndBothSpellings) {
   ASSERT_TRUE(Parse({"--no-audio", "--flags", "0x6"}, &options, &error)) << error;
   EXPECT_EQ(OutputFlags(options), 6) << "--flags overrides the switches";
 
+  HostOptions dying;
+  ASSERT_TRUE(Parse({"--die-at-frame=299"}, &dying, &error)) << error;
+  EXPECT_EQ(dying.dieAtFrame, 299) << "the last of the demo project's 300 frames";
+
   ASSERT_TRUE(Parse({"--audio-samples=1000"}, &options, &error)) << error;
   EXPECT_EQ(AudioSampleCount(options), 1000) << "audio shorter than the video";
 }
@@ -62,6 +66,9 @@ TEST(HostOptions, RefusesNonsense) {
       {"--no-audio=1"},
       {"--output", ""},
       {"--abort-at", "300"},
+      {"--die-at-frame", "300"},
+      {"--width", " 64"},
+      {"--width", "+64"},
       {"--null-frame", "4,x"},
       {"--frames", "10", "--short-audio-frame", "10"},
       {"--frames", "2147483647", "--scale", "1000"},

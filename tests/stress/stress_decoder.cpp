@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "demo_project.h"
-#include "frame_image.h"
+#include "frame_formats.h"
 
 namespace {
 
@@ -19,13 +19,7 @@ StressDecoder::StressDecoder(const StressSource &source, int32_t testFrames)
   project_.width = input_.biWidth;
   project_.height = input_.biHeight;
   project_.frameCount = int32_t(source.tokens.size());
-  output_.biSize = sizeof output_;
-  output_.biWidth = input_.biWidth;
-  output_.biHeight = input_.biHeight;
-  output_.biPlanes = 1;
-  output_.biBitCount = 24;
-  output_.biCompression = BI_RGB;
-  output_.biSizeImage = DWORD(FrameImageSize(output_.biWidth, output_.biHeight));
+  output_ = FrameImageFormat(input_.biWidth, input_.biHeight);
   image_.resize(output_.biSizeImage);
   codec_ = ICOpen(ICTYPE_VIDEO, source.handler, ICMODE_DECOMPRESS);
   if (codec_ && ICDecompressBegin(codec_, &input_, &output_) != ICERR_OK) {

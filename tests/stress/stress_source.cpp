@@ -7,17 +7,13 @@
 #include <vector>
 
 #include "fourcc.h"
+#include "frame_formats.h"
 
 namespace {
 
 void MadeUpSource(const StressOptions &options, StressSource *source) {
   source->handler = kFourCCZvnr;
-  source->input.biSize = sizeof source->input;
-  source->input.biWidth = options.width;
-  source->input.biHeight = options.height;
-  source->input.biPlanes = 1;
-  source->input.biBitCount = 24;
-  source->input.biCompression = source->handler;
+  source->input = TokenFormat(options.width, options.height);
   source->input.biSizeImage = 4;
   source->tokens.resize(size_t(options.frames));
   for (int32_t k = 0; k < options.frames; ++k) source->tokens[size_t(k)] = k;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frame_formats.h"
 #include "frame_image.h"
 #include "time_scale.h"
 
@@ -209,14 +210,7 @@ std::string ProgramCommand(const char *program) {
 
 BITMAPINFOHEADER MakeFormat(uint32_t compression, int32_t width, int32_t height,
                             uint16_t bitCount) {
-  BITMAPINFOHEADER format = {};
-  format.biSize = sizeof format;
-  format.biWidth = width;
-  format.biHeight = height;
-  format.biPlanes = 1;
-  format.biBitCount = bitCount;
-  format.biCompression = compression;
-  return format;
+  return BitmapHeader(compression, bitCount, width, height);
 }
 
 NamedEvent::NamedEvent(const char *role)

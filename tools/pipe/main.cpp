@@ -10,6 +10,7 @@
 #include "console_text.h"
 #include "frame_encoder.h"
 #include "frame_source.h"
+#include "output_file.h"
 #include "output_pipe.h"
 #include "pipe_exit.h"
 #include "pipe_options.h"
@@ -17,6 +18,8 @@
 #include "reference_avi.h"
 #include "send_frames.h"
 #include "stream_description.h"
+#include "system_reason.h"
+#include "tool_language.h"
 #include "wav_file.h"
 
 namespace {
@@ -101,9 +104,28 @@ int ReportEnd(SendEnd end, const SendRun &run, const OutputPipe &pipe) {
     case SendEnd::kNoThread:
       return Say(kExitOutputFailed, "cannot start the thread that fetches the frames");
     default:
-      return Say(kExitOutputFailed, "writing standard output failed (error %lu) after %ld frames",
-                 static_cast<unsigned long>(pipe.lastError), long(run.framesOut));
+      return Say(kExitOutputFailed, "writing standard output failed after %ld frames: %s",
+                 long(run.framesOut), SystemReason(pipe.lastError).c_str());
   }
+}
+
+// The last words after frames stopped short, so that they are not lost among
+// the encoder's: an encoder that saw its input end makes a file that looks
+// finished.
+void SayIncomplete(int code, const SendRun &run) {
+  const std::string sent = std::to_string(run.framesOut), total = std::to_string(run.count);
+  const ToolLanguage language = UserToolLanguage();
+  if (language == ToolLanguage::kJapanese)
+    WriteText(stderr, std::string("zvpipe: ") + IncompleteWord(language) + total +
+                          u8" フレームのうち " + sent +
+                          u8" フレームしか送られていません。出力したファイルは途中で終わっています"
+                          u8"（終了コード " +
+                          std::to_string(code) + u8"）。\n");
+  else
+    WriteText(stderr, std::string("zvpipe: ") + IncompleteWord(language) + " only " + sent +
+                          " of " + total +
+                          " frames went out; the encoder's output ends there (exit code " +
+                          std::to_string(code) + ")\n");
 }
 
 // The WAV file's progress on standard error, a few times a second: it can
@@ -188,6 +210,12 @@ int main() {
       wavProgress.show = ShowWavProgress;
       wavProgress.context = &wavLine;
     }
+    // Tried first on its own, for Windows' reason when it cannot be made.
+    OutputFile probe;
+    if (!CreateOutputFile(options.wavPath, &probe, &error) || !CloseOutputFile(&probe, &error)) {
+      CloseFrameSource(&source);
+      return Say(kExitOutputFailed, "%s", error.c_str());
+    }
     const bool written =
         WriteWavFile(options.aviPath, avi, audio, options.wavPath, &error, wavProgress);
     if (wavLine.anyDrawn) std::fputc('\n', stderr);
@@ -213,6 +241,7 @@ int main() {
   const int code = ReportEnd(end, run, pipe);
   if (end != SendEnd::kDone && !options.wavPath.empty())
     NoteAudioAgainstFrames(avi, audio, options, run);
+  if (end != SendEnd::kDone) SayIncomplete(code, run);
   EndSending(&run);
   CloseFrameSource(&source);
   return code;

@@ -1,7 +1,6 @@
 #include "pipe_options.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include "option_reader.h"
 
 const char kPipeUsage[] =
     "usage: zvpipe REFERENCE.avi [options] > stdout\n"
@@ -42,19 +41,13 @@ const char kPipeUsage[] =
     "Exit code: 0 every frame sent; 1 the host stopped serving (the frames before\n"
     "the one it did not deliver were sent); 2 bad arguments or no reference AVI;\n"
     "3 no run serving; 4 the reference AVI belongs to another run; 5 the reader\n"
-    "closed standard output; 6 standard output or the WAV file could not be written.\n";
+    "closed standard output; 6 standard output or the WAV file could not be written.\n"
+    "After 1, 5 and 6 the encoder's file is cut short: the last line on standard\n"
+    "error then starts with INCOMPLETE: and says how many frames of how many went\n"
+    "out. Compare that count, or the one on the first line, with the frames in the\n"
+    "encoder's file.\n";
 
 namespace {
-
-bool ParseCount(const std::string &text, int32_t low, int32_t *value) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  errno = 0;
-  char *end;
-  const long long parsed = std::strtoll(text.c_str(), &end, 10);
-  if (errno || *end || parsed < low || parsed > INT32_MAX) return false;
-  *value = int32_t(parsed);
-  return true;
-}
 
 template <typename T>
 struct Word {
@@ -85,9 +78,7 @@ const Word<VideoOut> kVideoSwitches[] = {{"--y4m", VideoOut::kY4m},
                                          {"--raw-nv12", VideoOut::kRawNv12}};
 
 struct Parser {
-  int argc;
-  const char *const *argv;
-  int i;
+  OptionReader reader;
   PipeOptions *options;
   std::string *error;
   bool videoGiven = false;
@@ -99,34 +90,26 @@ struct Parser {
     return false;
   }
 
-  // The value of "--name VALUE" or "--name=VALUE".
-  bool Value(const std::string &name, const char *inlineValue, std::string *value) {
-    if (inlineValue)
-      *value = inlineValue;
-    else if (i + 1 < argc)
-      *value = argv[++i];
-    else
-      return Fail(name + " needs a value");
-    return true;
-  }
-
   template <typename T, size_t N>
-  bool Choice(const std::string &name, const char *inlineValue, const Word<T> (&words)[N],
-              T *field) {
+  bool Choice(const Word<T> (&words)[N], T *field) {
     std::string value;
-    if (!Value(name, inlineValue, &value)) return false;
+    if (!TakeValue(&reader, &value, error)) return false;
     if (ParseWord(value, words, field)) return true;
     std::string allowed;
     for (const Word<T> &w : words) allowed += std::string(allowed.empty() ? "" : ", ") + w.text;
-    return Fail(name + " wants one of " + allowed + ", not '" + value + "'");
+    return Fail(reader.name + " wants one of " + allowed + ", not '" + value + "'");
   }
 
-  bool Count(const std::string &name, const char *inlineValue, int32_t low, int32_t *field) {
+  bool Count(int32_t low, int32_t *field) {
     std::string value;
-    if (!Value(name, inlineValue, &value)) return false;
-    if (ParseCount(value, low, field)) return true;
-    return Fail(name + " wants a whole number from " + std::to_string(low) + " up, not '" + value +
-                "'");
+    if (!TakeValue(&reader, &value, error)) return false;
+    int64_t parsed = 0;
+    if (ParseWholeNumber(value, low, INT32_MAX, 10, &parsed)) {
+      *field = int32_t(parsed);
+      return true;
+    }
+    return Fail(reader.name + " wants a whole number from " + std::to_string(low) + " up, not '" +
+                value + "'");
   }
 
   // Remembered so that an option given with a format that has no use for it
@@ -136,10 +119,11 @@ struct Parser {
     return ok;
   }
 
-  bool Option(const std::string &name, const char *inlineValue) {
+  bool Option() {
+    const std::string &name = reader.name;
     VideoOut video;
     if (ParseWord(name, kVideoSwitches, &video)) {
-      if (inlineValue) return Fail(name + " takes no value");
+      if (!TakeNoValue(reader, error)) return false;
       if (videoGiven && video != options->video)
         return Fail("choose one of --y4m, --raw-bgr24, --raw-rgb24, --raw-yuv420p and --raw-nv12");
       videoGiven = true;
@@ -147,24 +131,22 @@ struct Parser {
       return true;
     }
     if (name == "--quiet" || name == "--help" || name == "--print-ffmpeg-input") {
-      if (inlineValue) return Fail(name + " takes no value");
+      if (!TakeNoValue(reader, error)) return false;
       (name == "--quiet"  ? options->quiet
        : name == "--help" ? options->help
                           : options->printFfmpegInput) = true;
       return true;
     }
     if (name == "--chroma")
-      return Remember(&chromaOption, name,
-                      Choice(name, inlineValue, kChromaWords, &options->chroma));
+      return Remember(&chromaOption, name, Choice(kChromaWords, &options->chroma));
     if (name == "--matrix")
-      return Remember(&colourOption, name,
-                      Choice(name, inlineValue, kMatrixWords, &options->matrix));
+      return Remember(&colourOption, name, Choice(kMatrixWords, &options->matrix));
     if (name == "--range")
-      return Remember(&colourOption, name, Choice(name, inlineValue, kRangeWords, &options->range));
-    if (name == "--start") return Count(name, inlineValue, 0, &options->start);
-    if (name == "--count") return Count(name, inlineValue, 1, &options->count);
+      return Remember(&colourOption, name, Choice(kRangeWords, &options->range));
+    if (name == "--start") return Count(0, &options->start);
+    if (name == "--count") return Count(1, &options->count);
     if (name == "--wav") {
-      if (!Value(name, inlineValue, &options->wavPath)) return false;
+      if (!TakeValue(&reader, &options->wavPath, error)) return false;
       return !options->wavPath.empty() || Fail("--wav needs a file name");
     }
     return Fail("unknown option '" + name + "'");
@@ -175,17 +157,13 @@ struct Parser {
 
 bool ParsePipeOptions(int argc, const char *const *argv, PipeOptions *options, std::string *error) {
   Parser parser;
-  parser.argc = argc;
-  parser.argv = argv;
-  parser.i = 0;
+  parser.reader = ReaderOf(argc, argv);
   parser.options = options;
   parser.error = error;
-  for (; parser.i < argc; ++parser.i) {
-    const std::string argument = argv[parser.i];
-    if (argument.compare(0, 2, "--") == 0) {
-      const size_t equals = argument.find('=');
-      const char *inlineValue = equals == std::string::npos ? nullptr : argv[parser.i] + equals + 1;
-      if (!parser.Option(argument.substr(0, equals), inlineValue)) return false;
+  while (NextArgument(&parser.reader)) {
+    const std::string &argument = parser.reader.argument;
+    if (IsOption(parser.reader)) {
+      if (!parser.Option()) return false;
     } else if (options->aviPath.empty() && !argument.empty()) {
       options->aviPath = argument;
     } else {

@@ -1,13 +1,12 @@
 #include "host_options.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "audio_rules.h"
 #include "frame_image.h"
 #include "host_interface.h"
+#include "option_reader.h"
 
 namespace {
 
@@ -43,6 +42,9 @@ const char kUsageFormat[] =
     "Fault injection and load (frame numbers K count from 0 and lie below --frames;\n"
     "the options taking K accept a comma-separated list and may be repeated):\n"
     "  --abort-at K            tell the writer to stop when it asks before frame K\n"
+    "  --die-at-frame K        end the host's process, as a crash does, when the\n"
+    "                          plug-in asks it for frame K (the frames before it\n"
+    "                          are served)\n"
     "  --short-audio-frame K   deliver only half the audio asked for frame K\n"
     "  --null-audio-frame K    answer frame K's audio with a null pointer\n"
     "  --null-frame K          answer a request for frame K with a null pointer\n"
@@ -77,24 +79,21 @@ std::string HostUsage() {
 
 namespace {
 
-bool ParseInteger(const char *text, int64_t low, int64_t high, int32_t *value) {
-  if (!*text) return false;
-  errno = 0;
-  char *end;
-  const long long parsed = std::strtoll(text, &end, 0);
-  if (errno || *end || parsed < low || parsed > high) return false;
+// Decimal, or hexadecimal after 0x (raw flags read best so).
+bool ParseInteger(const std::string &text, int64_t low, int64_t high, int32_t *value) {
+  int64_t parsed = 0;
+  if (!ParseWholeNumber(text, low, high, 0, &parsed)) return false;
   *value = int32_t(parsed);
   return true;
 }
 
-bool ParseFrameList(const char *text, std::vector<int32_t> *frames) {
-  std::string list = text;
+bool ParseFrameList(const std::string &list, std::vector<int32_t> *frames) {
   size_t start = 0;
   for (;;) {
     const size_t comma = list.find(',', start);
     const std::string item = list.substr(start, comma - start);
     int32_t frame;
-    if (!ParseInteger(item.c_str(), 0, INT32_MAX, &frame)) return false;
+    if (!ParseInteger(item, 0, INT32_MAX, &frame)) return false;
     frames->push_back(frame);
     if (comma == std::string::npos) return true;
     start = comma + 1;
@@ -118,6 +117,7 @@ const IntegerOption kIntegerOptions[] = {
     {"--audio-samples", &HostOptions::audioSamples, 0, INT32_MAX},
     {"--serve-seconds", &HostOptions::serveSeconds, 0, 24 * 3600},
     {"--abort-at", &HostOptions::abortAt, 0, INT32_MAX},
+    {"--die-at-frame", &HostOptions::dieAtFrame, 0, INT32_MAX},
     {"--slow-fetch-ms", &HostOptions::slowFetchMs, 0, 60000},
     {"--test-frames", &HostOptions::testFrames, 1, INT32_MAX},
 };
@@ -146,22 +146,8 @@ const TextOption kTextOptions[] = {
     {"--ready-event", &HostOptions::readyEvent},
 };
 
-// Takes the value of an option, given as "--name VALUE" or "--name=VALUE".
-bool TakeValue(const std::string &name, int argc, const char *const *argv, int *i,
-               const char *inlineValue, std::string *value, std::string *error) {
-  if (inlineValue) {
-    *value = inlineValue;
-  } else if (*i + 1 < argc) {
-    *value = argv[++*i];
-  } else {
-    *error = name + " needs a value";
-    return false;
-  }
-  return true;
-}
-
-bool ParseOne(const std::string &name, const char *inlineValue, int argc, const char *const *argv,
-              int *i, HostOptions *options, std::string *error) {
+bool ParseOne(OptionReader *reader, HostOptions *options, std::string *error) {
+  const std::string name = reader->name;
   struct Switch {
     const char *name;
     bool HostOptions::*field;
@@ -172,10 +158,7 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
                              {"--help", &HostOptions::help}};
   for (const Switch &s : switches)
     if (name == s.name) {
-      if (inlineValue) {
-        *error = name + " takes no value";
-        return false;
-      }
+      if (!TakeNoValue(*reader, error)) return false;
       options->*s.field = true;
       return true;
     }
@@ -183,8 +166,8 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
   std::string value;
   for (const IntegerOption &o : kIntegerOptions)
     if (name == o.name) {
-      if (!TakeValue(name, argc, argv, i, inlineValue, &value, error)) return false;
-      if (!ParseInteger(value.c_str(), o.low, o.high, &(options->*o.field))) {
+      if (!TakeValue(reader, &value, error)) return false;
+      if (!ParseInteger(value, o.low, o.high, &(options->*o.field))) {
         *error = name + " wants a whole number from " + std::to_string(o.low) + " to " +
                  std::to_string(o.high) + ", not '" + value + "'";
         return false;
@@ -192,8 +175,8 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
       return true;
     }
   if (name == "--flags") {
-    if (!TakeValue(name, argc, argv, i, inlineValue, &value, error)) return false;
-    if (!ParseInteger(value.c_str(), INT32_MIN, UINT32_MAX, &options->rawFlags)) {
+    if (!TakeValue(reader, &value, error)) return false;
+    if (!ParseInteger(value, INT32_MIN, UINT32_MAX, &options->rawFlags)) {
       *error = "--flags wants a 32-bit number, not '" + value + "'";
       return false;
     }
@@ -202,8 +185,8 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
   }
   for (const ListOption &o : kListOptions)
     if (name == o.name) {
-      if (!TakeValue(name, argc, argv, i, inlineValue, &value, error)) return false;
-      if (!ParseFrameList(value.c_str(), &(options->*o.field))) {
+      if (!TakeValue(reader, &value, error)) return false;
+      if (!ParseFrameList(value, &(options->*o.field))) {
         *error = name + " wants frame numbers like 3 or 3,8,12, not '" + value + "'";
         return false;
       }
@@ -211,7 +194,7 @@ bool ParseOne(const std::string &name, const char *inlineValue, int argc, const 
     }
   for (const TextOption &o : kTextOptions)
     if (name == o.name) {
-      if (!TakeValue(name, argc, argv, i, inlineValue, &value, error)) return false;
+      if (!TakeValue(reader, &value, error)) return false;
       if (value.empty()) {
         *error = name + " needs a value that is not empty";
         return false;
@@ -253,9 +236,12 @@ bool CheckProject(const HostOptions &options, std::string *error) {
              " MiB, more than the 1536 MiB allowed";
     return false;
   }
-  if (options.abortAt >= 0 &&
-      !FramesInProject("--abort-at", {options.abortAt}, options.frames, error))
-    return false;
+  const std::pair<const char *, int32_t> singleFrames[] = {{"--abort-at", options.abortAt},
+                                                           {"--die-at-frame", options.dieAtFrame}};
+  for (const auto &single : singleFrames)
+    if (single.second >= 0 &&
+        !FramesInProject(single.first, {single.second}, options.frames, error))
+      return false;
   for (const ListOption &o : kListOptions)
     if (!FramesInProject(o.name, options.*o.field, options.frames, error)) return false;
   return true;
@@ -264,16 +250,13 @@ bool CheckProject(const HostOptions &options, std::string *error) {
 }  // namespace
 
 bool ParseHostOptions(int argc, const char *const *argv, HostOptions *options, std::string *error) {
-  for (int i = 0; i < argc; ++i) {
-    const std::string argument = argv[i];
-    if (argument.compare(0, 2, "--") != 0) {
-      *error = "unexpected argument '" + argument + "'";
+  OptionReader reader = ReaderOf(argc, argv);
+  while (NextArgument(&reader)) {
+    if (!IsOption(reader)) {
+      *error = "unexpected argument '" + reader.argument + "'";
       return false;
     }
-    const size_t equals = argument.find('=');
-    const std::string name = argument.substr(0, equals);
-    const char *inlineValue = equals == std::string::npos ? nullptr : argv[i] + equals + 1;
-    if (!ParseOne(name, inlineValue, argc, argv, &i, options, error)) return false;
+    if (!ParseOne(&reader, options, error)) return false;
   }
   return options->help || CheckProject(*options, error);
 }

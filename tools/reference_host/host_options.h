@@ -25,7 +25,8 @@ struct HostOptions {
   int32_t serveSeconds = -1;  // -1: serve until stopped
   std::string stopEvent;
   std::string readyEvent;
-  int32_t abortAt = -1;  // -1: the writer is never told to stop
+  int32_t abortAt = -1;     // -1: the writer is never told to stop
+  int32_t dieAtFrame = -1;  // -1: the process never ends itself
   std::vector<int32_t> shortAudioFrames;
   std::vector<int32_t> nullAudioFrames;
   int32_t slowFetchMs = 0;

@@ -60,6 +60,8 @@ bool Listed(const std::vector<int32_t> &frames, int32_t frame) {
 }
 
 void *__cdecl FetchVideo(int32_t frame) {
+  // As a crash: nothing is released, the request is never answered.
+  if (frame == options.dieAtFrame) TerminateProcess(GetCurrentProcess(), 9);
   if (options.slowFetchMs > 0 && (options.slowFrames.empty() || Listed(options.slowFrames, frame)))
     Sleep(DWORD(options.slowFetchMs));
   ++counts.framesServed;

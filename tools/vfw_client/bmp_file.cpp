@@ -1,35 +1,27 @@
 #include "bmp_file.h"
 
-#include <windows.h>
+#include "frame_formats.h"
 
-#include <cstdio>
-
-#include "console_text.h"
-#include "frame_image.h"
-
-BITMAPINFOHEADER FrameImageHeader(int32_t width, int32_t height) {
-  BITMAPINFOHEADER info = {};
-  info.biSize = sizeof info;
-  info.biWidth = width;
-  info.biHeight = height;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biCompression = BI_RGB;
-  info.biSizeImage = DWORD(FrameImageSize(width, height));
-  return info;
+bool WriteBmpTo(OutputFile *file, const uint8_t *image, int32_t width, int32_t height,
+                std::string *error) {
+  const BITMAPINFOHEADER info = FrameImageFormat(width, height);
+  const DWORD imageBytes = info.biSizeImage;
+  BITMAPFILEHEADER header = {};
+  header.bfType = 0x4D42;  // "BM"
+  header.bfOffBits = sizeof header + sizeof info;
+  header.bfSize = header.bfOffBits + imageBytes;
+  return WriteOutputFile(file, &header, sizeof header, error) &&
+         WriteOutputFile(file, &info, sizeof info, error) &&
+         WriteOutputFile(file, image, imageBytes, error);
 }
 
-bool WriteBmpFile(const std::string &path, const uint8_t *image, int32_t width, int32_t height) {
-  const BITMAPINFOHEADER info = FrameImageHeader(width, height);
-  const DWORD imageBytes = info.biSizeImage;
-  BITMAPFILEHEADER file = {};
-  file.bfType = 0x4D42;  // "BM"
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = file.bfOffBits + imageBytes;
-  FILE *out = _wfopen(Widen(path).c_str(), L"wb");
-  if (!out) return false;
-  const bool ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
-                  std::fwrite(&info, sizeof info, 1, out) == 1 &&
-                  std::fwrite(image, 1, imageBytes, out) == imageBytes;
-  return std::fclose(out) == 0 && ok;
+bool WriteBmpFile(const std::string &path, const uint8_t *image, int32_t width, int32_t height,
+                  std::string *error) {
+  OutputFile file;
+  if (!CreateOutputFile(path, &file, error)) return false;
+  std::string closing;
+  const bool written = WriteBmpTo(&file, image, width, height, error);
+  const bool closed = CloseOutputFile(&file, &closing);
+  if (written && !closed) *error = closing;
+  return written && closed;
 }

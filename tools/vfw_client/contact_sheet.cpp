@@ -4,6 +4,7 @@
 
 #include "bmp_file.h"
 #include "console_text.h"
+#include "frame_formats.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ void DrawLabel(HDC dc, int x, int y, const std::wstring &text, COLORREF colour) 
 void DrawPicture(HDC dc, const SheetLayout &layout, int x, int y, const SheetCell &cell,
                  int32_t width, int32_t height) {
   BITMAPINFO source = {};
-  source.bmiHeader = FrameImageHeader(width, height);
+  source.bmiHeader = FrameImageFormat(width, height);
   // HALFTONE averages the pixels a scaled-down cell covers; at the frame's
   // own size the copy is exact.
   SetStretchBltMode(dc, HALFTONE);
@@ -52,18 +53,18 @@ void DrawFailed(HDC dc, const SheetLayout &layout, int x, int y) {
 
 }  // namespace
 
-bool WriteContactSheet(const std::string &path, const std::vector<SheetCell> &cells, int32_t width,
+bool WriteContactSheet(OutputFile *file, const std::vector<SheetCell> &cells, int32_t width,
                        int32_t height, std::string *error) {
   const SheetLayout layout = LayOutSheet(int32_t(cells.size()), width, height);
   BITMAPINFO sheetInfo = {};
-  sheetInfo.bmiHeader = FrameImageHeader(layout.width, layout.height);
+  sheetInfo.bmiHeader = FrameImageFormat(layout.width, layout.height);
   HDC dc = CreateCompatibleDC(nullptr);
   void *bits = nullptr;
   HBITMAP sheet =
       dc ? CreateDIBSection(dc, &sheetInfo, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
   if (!sheet) {
     if (dc) DeleteDC(dc);
-    *error = "cannot make a picture of " + std::to_string(layout.width) + "x" +
+    *error = file->path + ": cannot make a picture of " + std::to_string(layout.width) + "x" +
              std::to_string(layout.height);
     return false;
   }
@@ -86,11 +87,10 @@ bool WriteContactSheet(const std::string &path, const std::vector<SheetCell> &ce
   }
   GdiFlush();
   const bool written =
-      WriteBmpFile(path, static_cast<const uint8_t *>(bits), layout.width, layout.height);
+      WriteBmpTo(file, static_cast<const uint8_t *>(bits), layout.width, layout.height, error);
   SelectObject(dc, previousFont);
   SelectObject(dc, previousBitmap);
   DeleteObject(sheet);
   DeleteDC(dc);
-  if (!written) *error = "cannot be written";
   return written;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "sheet_layout.h"
 
 struct SheetCell {
@@ -14,7 +15,7 @@ struct SheetCell {
 };
 
 // Draws `cells` (at most kSheetCells) of frames `width` x `height` and writes
-// the sheet to `path` (UTF-8). A frame that was not delivered is a marked
-// empty cell, never a black picture. False with the reason on failure.
-bool WriteContactSheet(const std::string &path, const std::vector<SheetCell> &cells, int32_t width,
+// the sheet into `file`, opened already. A frame that was not delivered is a
+// marked empty cell, never a black picture. False with the reason on failure.
+bool WriteContactSheet(OutputFile *file, const std::vector<SheetCell> &cells, int32_t width,
                        int32_t height, std::string *error);

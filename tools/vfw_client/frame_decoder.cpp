@@ -3,15 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bmp_file.h"
+#include "frame_formats.h"
 
 namespace {
 
 // What an application puts in the output format it asks for.
 BITMAPINFOHEADER OutputHeader(const OutputFormat &format, int32_t width, int32_t height) {
-  BITMAPINFOHEADER header = FrameImageHeader(width, height);
-  header.biCompression = format.compression;
-  header.biBitCount = format.bitCount;
+  BITMAPINFOHEADER header = BitmapHeader(format.compression, format.bitCount, width, height);
   header.biSizeImage = DWORD(FormatImageBytes(format, width, height));
   return header;
 }
