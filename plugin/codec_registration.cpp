@@ -83,8 +83,15 @@ EntryForm OurValue(const RegistryCalls &calls, const char *path, char (&value)[M
 }  // namespace
 
 const RegistryCalls kSystemRegistryCalls = {
-    SystemRunsOn64BitWindows, GetFileAttributesA, RegOpenKeyExA, RegQueryValueExA, RegSetValueExA,
-    RegDeleteValueA,          RegCloseKey,        ICInstall,     ICRemove,
+    SystemRunsOn64BitWindows,
+    GetFileAttributesA,
+    RegOpenKeyExA,
+    RegQueryValueExA,
+    RegSetValueExA,
+    RegDeleteValueA,
+    RegCloseKey,
+    ICInstall,
+    ICRemove,
     GetShortPathNameA,
 };
 

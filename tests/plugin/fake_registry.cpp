@@ -133,9 +133,9 @@ DWORD WINAPI ShortPath(LPCSTR path, LPSTR shortPath, DWORD size) {
   return DWORD(result.size());
 }
 
-const RegistryCalls kFakeCalls = {RunsOn64BitWindows, FileAttributes, OpenKey, QueryValue,
-                                  SetValue,           DeleteValue,    CloseKey, Install,
-                                  Remove,             ShortPath};
+const RegistryCalls kFakeCalls = {
+    RunsOn64BitWindows, FileAttributes, OpenKey, QueryValue, SetValue,
+    DeleteValue,        CloseKey,       Install, Remove,     ShortPath};
 
 }  // namespace
 
