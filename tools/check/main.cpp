@@ -116,9 +116,11 @@ bool CodecLoads(std::string *name) {
   return answered;
 }
 
+enum class ViewState { kNoEntry, kFault, kWorks };
+
 // The codec entry of one view, the file it names, its bitness and, in this
 // process's own view, whether it loads.
-void CheckCodecView(Report *report, int viewBits, bool setupInstalled) {
+ViewState CheckCodecView(Report *report, int viewBits, bool setupInstalled) {
   const std::string bits = std::to_string(viewBits);
   AddHeading(
       report,
@@ -151,7 +153,7 @@ void CheckCodecView(Report *report, int viewBits, bool setupInstalled) {
                            "registers the codec beside it while it serves.",
                            "登録はありません。インストールされたものはなく、プラグインの出力が"
                            "フレームサーブ中だけ、横のコーデックを登録します。")));
-    return;
+    return setupInstalled ? ViewState::kFault : ViewState::kNoEntry;
   }
   const std::string &value = entry.value;
   if (!ReadWhole(value.c_str())) {
@@ -172,7 +174,7 @@ void CheckCodecView(Report *report, int viewBits, bool setupInstalled) {
                   "セットアップ プログラムでインストールしてください（コーデックを短いパスで登録"
                   "します）。または、プラグインとコーデックを、パスに空白のないフォルダーに置いて"
                   "ください。")));
-    return;
+    return ViewState::kFault;
   }
   const PeBits fileBits = ReadPeBits(Widen(value));
   if (fileBits == PeBits::kNoFile || fileBits == PeBits::kNotAProgram) {
@@ -191,7 +193,7 @@ void CheckCodecView(Report *report, int viewBits, bool setupInstalled) {
                          "「no decompressor for ZVNR」と表示します。",
                          {bits}),
                      again));
-    return;
+    return ViewState::kFault;
   }
   const std::string fileBitsText = std::to_string(BitsOf(fileBits));
   if (BitsOf(fileBits) != viewBits) {
@@ -207,7 +209,7 @@ void CheckCodecView(Report *report, int viewBits, bool setupInstalled) {
                   "（64 ビット版は Zelvanoor64.vcm、32 ビット版は Zelvanoor.vcm）。",
                   {bits}),
               again));
-    return;
+    return ViewState::kFault;
   }
   if (viewBits != kOwnBits) {
     AddFinding(
@@ -215,7 +217,7 @@ void CheckCodecView(Report *report, int viewBits, bool setupInstalled) {
         Works(Say(*report, "%1: a %2-bit codec (whether it loads, the %2-bit check tells).",
                   "%1: %2 ビット版のコーデック（読み込めるかは %2 ビット版の確認で分かります）。",
                   {value, bits})));
-    return;
+    return ViewState::kFault;
   }
   std::string name;
   if (!CodecLoads(&name)) {
@@ -227,16 +229,18 @@ void CheckCodecView(Report *report, int viewBits, bool setupInstalled) {
                                  "Windows がコーデックを開けませんでした（ファイルが壊れているか、"
                                  "より新しい Windows が必要です）。"),
                              again));
-    return;
+    return ViewState::kFault;
   }
   AddFinding(report, Works(Say(*report, "%1: a %2-bit codec; it loads (\"%3\").",
                                "%1: %2 ビット版のコーデック。読み込めます（「%3」）。",
                                {value, bits, name})));
+  return ViewState::kWorks;
 }
 
 struct PluginChoice {
   std::string path;  // the plug-in to try live; empty: none
   int bits = 0;
+  bool codecBeside = false;  // its codec lies beside it, nameable in an entry
 };
 
 // The plug-in files in the folder: each must be of the bitness its name
@@ -326,33 +330,39 @@ PluginChoice CheckPluginFolder(Report *report, const std::string &folder, int re
                                  "zelvanoor.zvo も zelvanoor64.zvo もありません。削除されたか、"
                                  "ホストのプラグインフォルダーが別の場所です。"),
                              recopy));
-  // A copied plug-in's codec must lie beside it, and be nameable in the entry.
-  if (!fromSetup && !choice.path.empty()) {
+  // A copied plug-in's codec must lie beside it, and be nameable in the entry
+  // by the plug-in's own rule; an installed one needs none there.
+  if (!choice.path.empty()) {
     const std::string codec = choice.path.substr(0, choice.path.size() - 4) + ".vcm";
+    const std::wstring wide = Widen(codec);
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string ansi(size_t(n > 0 ? n : 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &ansi[0], n, nullptr, nullptr);
     char value[MAX_PATH];
-    std::string ansi;
-    const int n =
-        WideCharToMultiByte(CP_ACP, 0, Widen(codec).c_str(), -1, nullptr, 0, nullptr, nullptr);
-    ansi.assign(size_t(n > 0 ? n : 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, Widen(codec).c_str(), -1, &ansi[0], n, nullptr, nullptr);
-    if (BitsOf(ReadPeBits(Widen(codec))) != choice.bits) {
+    const bool right = BitsOf(ReadPeBits(wide)) == choice.bits;
+    const bool nameable =
+        right && CodecEntryValue(ansi.c_str(), GetShortPathNameA, value) != EntryForm::kNoShortName;
+    choice.codecBeside = right && nameable;
+    if (!fromSetup && !right) {
       AddFinding(
           report,
           Fault(kCheckCodecFault,
                 Say(*report, "The codec beside the plug-in is missing or of the wrong bitness: %1",
                     "プラグインの横のコーデックがないか、ビット数が違います: %1", {codec}),
                 Say(*report,
-                    "The plug-in registers only the codec beside it, under its own base name.",
+                    "The plug-in registers only the codec beside it, under its own base "
+                    "name.",
                     "プラグインは、同じ名前で横にあるコーデックだけを登録します。"),
                 recopy));
-    } else if (CodecEntryValue(ansi.c_str(), GetShortPathNameA, value) == EntryForm::kNoShortName) {
+    } else if (!fromSetup && !nameable) {
       AddFinding(
           report,
           Fault(kCheckCodecFault,
                 Say(*report, "Applications cannot find the codec in this folder.",
                     "このフォルダーのコーデックは、アプリケーションから見つけられません。"),
                 Say(*report,
-                    "Its path has a space, and its drive gives it no short name without one.",
+                    "Its path has a space, and its drive gives it no short name without "
+                    "one.",
                     "パスに空白が含まれ、このドライブでは空白のない短い名前が作られません。"),
                 Say(*report,
                     "Install Zelvanoor with its setup program, or put the plug-in and its "
@@ -365,7 +375,9 @@ PluginChoice CheckPluginFolder(Report *report, const std::string &folder, int re
   return choice;
 }
 
-void CheckLive(Report *report, const PluginChoice &plugin, const CheckOptions &options) {
+// views: the state of the 64-bit and the 32-bit view's codec entry.
+void CheckLive(Report *report, const PluginChoice &plugin, const ViewState (&views)[2],
+               const CheckOptions &options) {
   const std::string own = std::to_string(kOwnBits);
   AddHeading(report, Say(*report, "Live test: a short project served and decoded",
                          "実地テスト: 短いプロジェクトのフレームサーブとデコード"));
@@ -376,6 +388,19 @@ void CheckLive(Report *report, const PluginChoice &plugin, const CheckOptions &o
                              "",
                              Say(*report, "Put the plug-in right first (see above).",
                                  "まず、上のプラグインの問題を直してください。")));
+    return;
+  }
+  // Without a codec to register or an installed one, the run would stop at
+  // once with a box: the faults above say what to put right.
+  const ViewState view = views[plugin.bits == 64 ? 0 : 1];
+  if (!options.liveOnly && view != ViewState::kWorks &&
+      !(view == ViewState::kNoEntry && plugin.codecBeside)) {
+    AddFinding(report, Fault(kCheckLiveFailed,
+                             Say(*report, "Not run: the plug-in would find no codec to serve with.",
+                                 "実行していません。プラグインが使えるコーデックがありません。"),
+                             "",
+                             Say(*report, "Put the codec right first (see above).",
+                                 "まず、上のコーデックの問題を直してください。")));
     return;
   }
   const std::string other = OtherCheck();
@@ -568,9 +593,10 @@ int main() {
             Say(report, "Zelvanoor install check (%1-bit)\n",
                 "Zelvanoor インストールの確認（%1 ビット版）\n", {std::to_string(kOwnBits)}));
 
+  ViewState views[2] = {ViewState::kNoEntry, ViewState::kNoEntry};
   if (!options.liveOnly) {
-    if (WindowsIs64Bit()) CheckCodecView(&report, 64, fromSetup);
-    CheckCodecView(&report, 32, fromSetup);
+    if (WindowsIs64Bit()) views[0] = CheckCodecView(&report, 64, fromSetup);
+    views[1] = CheckCodecView(&report, 32, fromSetup);
   }
   PluginChoice plugin;
   if (folder.empty()) {
@@ -588,7 +614,7 @@ int main() {
   } else {
     plugin = CheckPluginFolder(&report, folder, setupFolder ? record.pluginBits : 0, setupFolder);
   }
-  if (!folder.empty()) CheckLive(&report, plugin, options);
+  if (!folder.empty()) CheckLive(&report, plugin, views, options);
 
   WriteText(stdout, ReportText(report));
   const CheckStatus status = ReportStatus(report);
