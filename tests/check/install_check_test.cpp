@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "serving_host.h"
 #include "test_support.h"
 
 namespace {
@@ -293,6 +294,42 @@ TEST(InstallCheckCommandLine, NoInstallAndBadOptionsHaveTheirStatus) {
     ASSERT_TRUE(RunProgram(ProgramCommand("zvcheck.exe") + c.arguments, 60000, &status, &output));
     EXPECT_EQ(status, DWORD(c.status)) << output;
     EXPECT_NE(output.find(c.said), std::string::npos) << output;
+  }
+}
+
+// What the other bitness's check does in the live test, as a child of the
+// check that serves: decode every frame of the served project and compare
+// it with the demo frame. Test frames are served where the demo's are
+// expected, so that a decoder that compares nothing cannot pass.
+TEST(InstallCheckDecode, ComparesEveryServedFrameExactly) {
+  RemoveStaleCodecRegistration();
+  const struct {
+    const char *name;
+    int testFrames;
+    int status;
+    const char *said;
+  } cases[] = {
+      {"the demo project", 0, 0, "10 フレーム中 10 フレームを正確にデコードしました"},
+      {"other frames of that shape", 31, 3, "10 フレーム中 0 フレームを正確にデコードしました"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    HostProject project;
+    project.avi = folder.file("served.avi");
+    project.width = 64;
+    project.height = 48;
+    project.frames = 10;
+    project.testFrames = c.testFrames;
+    ServingHost host(project);
+    ASSERT_TRUE(host.ready()) << host.log();
+    DWORD status = 0;
+    std::string output;
+    ASSERT_TRUE(RunProgram(ProgramCommand("zvcheck.exe") + " --decode \"" + project.avi + "\"",
+                           60000, &status, &output));
+    EXPECT_EQ(status, DWORD(c.status)) << output;
+    EXPECT_NE(output.find(c.said), std::string::npos) << output;
+    ASSERT_TRUE(host.stop());
   }
 }
 
