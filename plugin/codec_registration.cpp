@@ -80,6 +80,13 @@ EntryForm OurValue(const RegistryCalls &calls, const char *path, char (&value)[M
   return EntryForm::kAsIs;
 }
 
+// What an entry of ours holds: the value, or where the path has none, the
+// path itself, as an earlier version wrote it, so that its leftover is not
+// taken for an installed codec.
+const char *OursToCompare(EntryForm form, const char *path, const char *value) {
+  return form == EntryForm::kNoShortName && path ? path : value;
+}
+
 }  // namespace
 
 const RegistryCalls kSystemRegistryCalls = {
@@ -111,13 +118,14 @@ OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const cha
   }
   char value[MAX_PATH];
   const EntryForm form = OurValue(calls, codecPath, value);
+  const char *ours = OursToCompare(form, codecPath, value);
   if (!IsFile(calls, codecPath)) {
     // An installed codec needs none beside the plug-in.
-    return value[0] && EntryInView(calls, view, value) == Entry::kInstalled
+    return ours[0] && EntryInView(calls, view, ours) == Entry::kInstalled
                ? OtherBitnessResult::kInstalled
                : OtherBitnessResult::kNoCodecFile;
   }
-  switch (EntryInView(calls, view, value)) {
+  switch (EntryInView(calls, view, ours)) {
     case Entry::kInstalled:
       return OtherBitnessResult::kInstalled;
     case Entry::kOthers:
@@ -150,7 +158,8 @@ OwnCodecResult RegisterCodecs(CodecRegistration *registration, const char *codec
   char value[MAX_PATH];
   const EntryForm form = OurValue(calls, path, value);
   registration->otherResult = OtherBitnessResult::kNoCodecFile;
-  if (EntryInView(calls, OwnView(registration->pluginBits), value) == Entry::kInstalled)
+  if (EntryInView(calls, OwnView(registration->pluginBits), OursToCompare(form, path, value)) ==
+      Entry::kInstalled)
     registration->own = OwnCodecResult::kInstalled;
   else if (!IsFile(calls, path))
     registration->own = OwnCodecResult::kNoCodecFile;

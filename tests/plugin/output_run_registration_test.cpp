@@ -409,6 +409,8 @@ TEST_F(RunRegistration, FolderWithASpaceIsNamedShortOrTheRunSaysSo) {
        PathEntry(kOtherCodecValue), kCodecValue, kOtherCodecValue, false},
       {"no short names: no entry cut at the space, one box", false, FakeEntry(), FakeEntry(), "",
        "", true},
+      {"no short names, a leftover naming the long path: not taken for installed", false,
+       PathEntry(spaced::kCodec), FakeEntry(), "", "", true},
       {"no short names, both installed: nothing to say", false, PathEntry(kInstalled32),
        PathEntry(kInstalled64), "", "", false},
       {"no short names, only the own installed: the other bitness's programs miss it", false,
