@@ -17,23 +17,16 @@ bool SystemRunsOn64BitWindows() {
   return isWow64Process && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-const char *FileNameOf(const char *path) {
-  const char *name = path;
-  for (const char *p = path; *p; p = CharNextA(p))
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  return name;
-}
-
 enum class Entry { kAbsent, kOurs, kInstalled, kOthers, kUnreadable };
 
 // What the entry in an open view of the driver list names. Ours is a string
-// naming the file at ourPath itself: what a run of ours wrote. An entry naming
+// equal to ourValue, the value a run of ours writes for its codec. An entry naming
 // one of the product's codecs anywhere else is the setup program's (which
 // names its folder in the short form, so only the file name is compared):
 // a run from another folder that left its entry behind looks the same, and
 // its codec, where it still lies, serves as well as an installed one.
 // Anything else, of any type, belongs to somebody else.
-Entry ReadEntry(const RegistryCalls &calls, HKEY key, const char *ourPath) {
+Entry ReadEntry(const RegistryCalls &calls, HKEY key, const char *ourValue) {
   char data[MAX_PATH + 1] = {};
   DWORD type = 0;
   DWORD size = MAX_PATH;
@@ -44,7 +37,7 @@ Entry ReadEntry(const RegistryCalls &calls, HKEY key, const char *ourPath) {
   if (status != ERROR_SUCCESS) return Entry::kUnreadable;
   if (type != REG_SZ || size > MAX_PATH) return Entry::kOthers;
   data[size] = '\0';
-  if (lstrcmpiA(data, ourPath) == 0) return Entry::kOurs;
+  if (lstrcmpiA(data, ourValue) == 0) return Entry::kOurs;
   for (const char *installed : kInstalledCodecNames)
     if (lstrcmpiA(FileNameOf(data), installed) == 0) return Entry::kInstalled;
   return Entry::kOthers;
@@ -62,10 +55,10 @@ HKEY OpenDriverList(const RegistryCalls &calls, REGSAM view, REGSAM access) {
 
 // The entry of a view as reading alone finds it; kUnreadable when the list
 // cannot be opened.
-Entry EntryInView(const RegistryCalls &calls, REGSAM view, const char *ourPath) {
+Entry EntryInView(const RegistryCalls &calls, REGSAM view, const char *ourValue) {
   const HKEY key = OpenDriverList(calls, view, KEY_QUERY_VALUE);
   if (!key) return Entry::kUnreadable;
-  const Entry entry = ReadEntry(calls, key, ourPath);
+  const Entry entry = ReadEntry(calls, key, ourValue);
   calls.closeKey(key);
   return entry;
 }
@@ -78,12 +71,41 @@ bool IsFile(const RegistryCalls &calls, const char *path) {
   return path && lstrlenA(path) < MAX_PATH && CodecFilePresent(path, calls.getFileAttributes);
 }
 
+// The value a run of ours writes for the codec at `path`. Without the file
+// there is no short form to find; the path itself then stands for the value,
+// which only tells an entry of ours from an installed one.
+EntryForm OurValue(const RegistryCalls &calls, const char *path, char (&value)[MAX_PATH]) {
+  if (IsFile(calls, path)) return CodecEntryValue(path, calls.getShortPathName, value);
+  lstrcpynA(value, path ? path : "", MAX_PATH);
+  return EntryForm::kAsIs;
+}
+
+// What an entry of ours holds: the value, or where the path has none, the
+// path itself, as an earlier version wrote it, so that its leftover is not
+// taken for an installed codec.
+const char *OursToCompare(EntryForm form, const char *path, const char *value) {
+  return form == EntryForm::kNoShortName && path ? path : value;
+}
+
 }  // namespace
 
 const RegistryCalls kSystemRegistryCalls = {
-    SystemRunsOn64BitWindows, GetFileAttributesA, RegOpenKeyExA, RegQueryValueExA, RegSetValueExA,
-    RegDeleteValueA,          RegCloseKey,        ICInstall,     ICRemove,
+    SystemRunsOn64BitWindows,
+    GetFileAttributesA,
+    RegOpenKeyExA,
+    RegQueryValueExA,
+    RegSetValueExA,
+    RegDeleteValueA,
+    RegCloseKey,
+    ICInstall,
+    ICRemove,
+    GetShortPathNameA,
 };
+
+bool CodecFolderUnnamable(const CodecRegistration &registration) {
+  return registration.own == OwnCodecResult::kNoShortName ||
+         registration.otherResult == OtherBitnessResult::kNoShortName;
+}
 
 OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const char *codecPath) {
   const RegistryCalls &calls = *codec->calls;
@@ -94,13 +116,16 @@ OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const cha
     if (!calls.runsOn64BitWindows()) return OtherBitnessResult::kNoOtherView;
     view = KEY_WOW64_64KEY;
   }
+  char value[MAX_PATH];
+  const EntryForm form = OurValue(calls, codecPath, value);
+  const char *ours = OursToCompare(form, codecPath, value);
   if (!IsFile(calls, codecPath)) {
     // An installed codec needs none beside the plug-in.
-    return codecPath && codecPath[0] && EntryInView(calls, view, codecPath) == Entry::kInstalled
+    return ours[0] && EntryInView(calls, view, ours) == Entry::kInstalled
                ? OtherBitnessResult::kInstalled
                : OtherBitnessResult::kNoCodecFile;
   }
-  switch (EntryInView(calls, view, codecPath)) {
+  switch (EntryInView(calls, view, ours)) {
     case Entry::kInstalled:
       return OtherBitnessResult::kInstalled;
     case Entry::kOthers:
@@ -111,16 +136,18 @@ OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const cha
     case Entry::kOurs:
       break;
   }
+  // A value cut at a space would make the loader look for another file.
+  if (form == EntryForm::kNoShortName) return OtherBitnessResult::kNoShortName;
   const HKEY key = OpenDriverList(calls, view, KEY_SET_VALUE);
   if (!key) return OtherBitnessResult::kRefused;
   // The same value ICInstall writes: the path as a string with its NUL.
   const bool written =
-      calls.setValue(key, kCodecEntryName, 0, REG_SZ, reinterpret_cast<const BYTE *>(codecPath),
-                     DWORD(lstrlenA(codecPath) + 1)) == ERROR_SUCCESS;
+      calls.setValue(key, kCodecEntryName, 0, REG_SZ, reinterpret_cast<const BYTE *>(value),
+                     DWORD(lstrlenA(value) + 1)) == ERROR_SUCCESS;
   calls.closeKey(key);
   if (!written) return OtherBitnessResult::kRefused;
   codec->view = view;
-  lstrcpyA(codec->path, codecPath);
+  lstrcpyA(codec->path, value);
   return OtherBitnessResult::kWritten;
 }
 
@@ -128,11 +155,17 @@ OwnCodecResult RegisterCodecs(CodecRegistration *registration, const char *codec
                               const char *otherCodecPath) {
   const RegistryCalls &calls = *registration->calls;
   const char *path = codecPath ? codecPath : "";
-  if (EntryInView(calls, OwnView(registration->pluginBits), path) == Entry::kInstalled)
+  char value[MAX_PATH];
+  const EntryForm form = OurValue(calls, path, value);
+  registration->otherResult = OtherBitnessResult::kNoCodecFile;
+  if (EntryInView(calls, OwnView(registration->pluginBits), OursToCompare(form, path, value)) ==
+      Entry::kInstalled)
     registration->own = OwnCodecResult::kInstalled;
   else if (!IsFile(calls, path))
     registration->own = OwnCodecResult::kNoCodecFile;
-  else if (calls.install(kFourCCVidc, kFourCCZvnr, LPARAM(path), nullptr, ICINSTALL_DRIVER) == 1)
+  else if (form == EntryForm::kNoShortName)
+    registration->own = OwnCodecResult::kNoShortName;
+  else if (calls.install(kFourCCVidc, kFourCCZvnr, LPARAM(value), nullptr, ICINSTALL_DRIVER) == 1)
     registration->own = OwnCodecResult::kRegistered;
   else
     registration->own = OwnCodecResult::kRefused;
@@ -140,7 +173,7 @@ OwnCodecResult RegisterCodecs(CodecRegistration *registration, const char *codec
   // Optional: without it only the programs of the other bitness miss the codec.
   registration->other.calls = registration->calls;
   registration->other.pluginBits = registration->pluginBits;
-  RegisterOtherBitnessCodec(&registration->other, otherCodecPath);
+  registration->otherResult = RegisterOtherBitnessCodec(&registration->other, otherCodecPath);
   return registration->own;
 }
 

@@ -14,6 +14,8 @@
 // vfw.h builds on the types of windows.h.
 #include <vfw.h>
 
+#include "driver_entry.h"
+
 // The system calls the registration makes. A run uses kSystemRegistryCalls; a
 // test gives its own table to see which entries a run writes and removes.
 struct RegistryCalls {
@@ -31,18 +33,11 @@ struct RegistryCalls {
   // The compressor manager's registration in the process's own view.
   BOOL(VFWAPI *install)(DWORD type, DWORD handler, LPARAM file, LPSTR description, UINT flags);
   BOOL(VFWAPI *remove)(DWORD type, DWORD handler, UINT flags);
+  // The short form of a codec's path, for an entry the driver loader reads whole.
+  ShortPathCall getShortPathName;
 };
 
 extern const RegistryCalls kSystemRegistryCalls;
-
-// Where the system's codec lookup reads the driver list, and our entry's name
-// in it: the key and value ICInstall writes for ICTYPE_VIDEO and ZVNR.
-constexpr char kDriversKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32";
-constexpr char kCodecEntryName[] = "vidc.ZVNR";
-
-// The file names the setup program installs the codecs under: the 32-bit
-// one, named in the 32-bit view, and the 64-bit one, named in the 64-bit view.
-constexpr const char *kInstalledCodecNames[] = {"Zelvanoor.vcm", "Zelvanoor64.vcm"};
 
 // A run's entry in the other bitness's view, from its registration to its
 // removal. calls and pluginBits stay as set; the rest is the run's.
@@ -50,7 +45,7 @@ struct OtherBitnessCodec {
   const RegistryCalls *calls = &kSystemRegistryCalls;
   int pluginBits = int(sizeof(void *) * 8);  // the bitness of the plug-in itself
   REGSAM view = 0;                           // KEY_WOW64_64KEY or KEY_WOW64_32KEY once written
-  char path[MAX_PATH] = {};                  // the file the written entry names
+  char path[MAX_PATH] = {};                  // the written entry's value
 };
 
 enum class OtherBitnessResult {
@@ -60,6 +55,7 @@ enum class OtherBitnessResult {
   kNoCodecFile,   // no codec of the other bitness beside the plug-in
   kOtherProduct,  // the entry names another product's file and stays as it is
   kRefused,       // the registry did not take the entry; nothing was written
+  kNoShortName,   // the path has a space and no short form: nothing was written
 };
 
 enum class OwnCodecResult {
@@ -68,6 +64,8 @@ enum class OwnCodecResult {
   kInstalled,    // the setup program's entry is there and stays as it is
   kNoCodecFile,  // nothing installed, and no codec beside the plug-in
   kRefused,      // nothing installed, and the registry did not take ours
+  kNoShortName,  // nothing installed, and the codec's path has a space and no
+                 // short form: no entry could name it, so none was made
 };
 
 // A run's registrations from RegisterCodecs to RemoveCodecs. calls and
@@ -76,11 +74,17 @@ struct CodecRegistration {
   const RegistryCalls *calls = &kSystemRegistryCalls;
   int pluginBits = int(sizeof(void *) * 8);
   OwnCodecResult own = OwnCodecResult::kNone;
+  OtherBitnessResult otherResult = OtherBitnessResult::kNoCodecFile;
   OtherBitnessCodec other;
 };
 
+// True when a codec of the run's, own or other, lies where no entry can name
+// it: the user must hear that applications cannot find it from this folder.
+bool CodecFolderUnnamable(const CodecRegistration &registration);
+
 // Registers the codec at codecPath for the programs of the plug-in's own
-// bitness unless the setup program has installed it, then, where it can, the
+// bitness unless the setup program has installed it, by a value the driver
+// loader reads whole (CodecEntryValue), then, where it can, the
 // one at otherCodecPath for the other bitness's. The other bitness's entry is
 // tried whatever became of the own one.
 OwnCodecResult RegisterCodecs(CodecRegistration *registration, const char *codecPath,
@@ -92,8 +96,8 @@ void RemoveCodecs(CodecRegistration *registration);
 
 // After the own codec is registered: on 64-bit Windows, unless the setup
 // program has installed the codec there, and when codecPath names a file,
-// writes the entry naming it into the other bitness's view, replacing one of
-// ours (a run that ended without its teardown) but never another product's.
+// writes the entry naming it (by CodecEntryValue) into the other bitness's
+// view, replacing one of ours (a run that ended without its teardown) but never another product's.
 OtherBitnessResult RegisterOtherBitnessCodec(OtherBitnessCodec *codec, const char *codecPath);
 
 // Removes the entry the registration wrote, unless another product's has

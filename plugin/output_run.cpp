@@ -15,6 +15,11 @@ Warning WarningOf(Cause cause) {
   return warning;
 }
 
+std::wstring FolderOf(const std::wstring &path) {
+  const size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? path : path.substr(0, slash);
+}
+
 }  // namespace
 
 int32_t OpenExchange(OutputRun *run) {
@@ -83,8 +88,13 @@ int32_t RunOutputIn(OutputRun *run, OutputInfo *info) {
   }
   // Told only now, when the AVI is there and the frames can be had: the box
   // stays up beside the serving loop, which it does not hold up.
-  if (run->codecs.own == OwnCodecResult::kRefused)
+  if (run->codecs.own == OwnCodecResult::kRefused) {
     StartNotice(&run->notice, WarningOf(Cause::kRegistrationRefused));
+  } else if (CodecFolderUnnamable(run->codecs)) {
+    Warning warning = WarningOf(Cause::kCodecFolderUnnamable);
+    warning.file = FolderOf(FromAnsiCodePage(codecPath));
+    StartNotice(&run->notice, warning);
+  }
   while (info->abortRequested() != 1) {
     info->reportProgress(info->frameCount, info->frameCount);
     ServeFrameRequest(run->exchange, info->fetchVideo);

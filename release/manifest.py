@@ -22,6 +22,8 @@ PROGRAMS = [
     (64, "zvpipe.exe", "tools/zvpipe64.exe"),
     (32, "zvclient.exe", "tools/zvclient.exe"),
     (64, "zvclient.exe", "tools/zvclient64.exe"),
+    (32, "zvcheck.exe", "tools/zvcheck.exe"),
+    (64, "zvcheck.exe", "tools/zvcheck64.exe"),
 ]
 
 # (file in the source tree, path in the archive, how it is packed):

@@ -12,6 +12,8 @@ enum class Cause {
   kAnotherOutputServing,  // another run holds the exchange's names
   kCodecFileMissing,      // file: the codec that should lie beside the plug-in
   kRegistrationRefused,   // the run serves anyway; nothing is installed
+  kCodecFolderUnnamable,  // file: the plug-in's folder, whose path has a space and
+                          // no short form; the run serves anyway
   kMappingFailed,         // width, height, frameBytes: the frame the region is for
   kSyncObjectsFailed,
   kAviFailed,  // file: the output path; aviReason and the codes: why

@@ -39,6 +39,20 @@ const WarningPattern kWarningPatterns[] = {
      L"フレームの提供はこのまま続きます。zvpipe はすぐに使えます。\n\n"
      L"アプリケーションからも読めるようにするには、セットアップ プログラムで Zelvanoor "
      L"を一度インストールするか、ホストを「管理者として実行」で起動してください。"},
+    {Cause::kCodecFolderUnnamable,
+     L"Applications cannot find the codec in this folder:\n%1\n\n"
+     L"Its path has a space, and its drive gives it no short name without one; Windows reads "
+     L"a codec's path only up to the first space. The output serves all the same: zvpipe works "
+     L"now.\n\n"
+     L"To let the applications read this output's AVI file, install Zelvanoor with its setup "
+     L"program, or put the plug-in and its codecs into a folder whose path has no spaces.",
+     L"このフォルダーのコーデックは、アプリケーションから見つけられません。\n%1\n\n"
+     L"パスに空白が含まれ、このドライブでは空白のない短い名前が作られません。"
+     L"Windows はコーデックのパスを最初の空白までしか読みません。"
+     L"フレームの提供はこのまま続きます。zvpipe はすぐに使えます。\n\n"
+     L"アプリケーションからこの出力の AVI ファイルを読めるようにするには、セットアップ "
+     L"プログラムで Zelvanoor をインストールするか、プラグインとコーデックを、"
+     L"パスに空白のないフォルダーに置いてください。"},
     {Cause::kMappingFailed,
      L"The shared memory for the frames could not be made.\n"
      L"Frame size: %1 × %2 pixels, %3 bytes.\n\n"
@@ -152,6 +166,7 @@ std::wstring WarningText(const Warning &warning, Language language,
   std::vector<std::wstring> arguments;
   switch (warning.cause) {
     case Cause::kCodecFileMissing:
+    case Cause::kCodecFolderUnnamable:
       arguments = {warning.file};
       break;
     case Cause::kMappingFailed:

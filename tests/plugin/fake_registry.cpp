@@ -124,8 +124,18 @@ BOOL VFWAPI Remove(DWORD type, DWORD handler, UINT) {
   return TRUE;
 }
 
-const RegistryCalls kFakeCalls = {RunsOn64BitWindows, FileAttributes, OpenKey, QueryValue, SetValue,
-                                  DeleteValue,        CloseKey,       Install, Remove};
+DWORD WINAPI ShortPath(LPCSTR path, LPSTR shortPath, DWORD size) {
+  current->log.push_back(std::string("short ") + path);
+  const auto found = current->shortPaths.find(path);
+  const std::string result = found == current->shortPaths.end() ? path : found->second;
+  if (result.size() + 1 > size) return DWORD(result.size() + 1);
+  std::memcpy(shortPath, result.c_str(), result.size() + 1);
+  return DWORD(result.size());
+}
+
+const RegistryCalls kFakeCalls = {
+    RunsOn64BitWindows, FileAttributes, OpenKey, QueryValue, SetValue,
+    DeleteValue,        CloseKey,       Install, Remove,     ShortPath};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // call is logged, and any can be refused.
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,12 @@ struct FakeRegistry {
   // ICInstall and ICRemove act on the view of this bitness, as they do in a
   // process of that bitness.
   int processBits = 32;
+  // The short form of a path, as GetShortPathNameA gives it; a path not in
+  // the map is its own short form, as on a volume that makes no short names.
+  std::map<std::string, std::string> shortPaths;
   BOOL installResult = TRUE;
   // "open 64", "query 64", "set 64 C:\x.vcm", "delete 64", "close 64", "files C:\x.vcm",
-  // "install 32 C:\x.vcm", "remove 32"...
+  // "install 32 C:\x.vcm", "remove 32", "short C:\x y.vcm"...
   std::vector<std::string> log;
   // Called at each set and delete, before it takes effect.
   void (*onWrite)(const std::string &what) = nullptr;

@@ -366,4 +366,112 @@ TEST_F(RefusedRegistration, BoxLeftOpenGoesWithTheRun) {
   EXPECT_EQ(AviVideoLength(folder.file("out.avi")), kFrames);
 }
 
+// --- a plug-in folder with a space ---------------------------------------------
+
+namespace spaced {
+
+const char kCodec[] = "C:\\Host Folder\\Plugins\\zelvanoor.vcm";
+const char kOtherCodec[] = "C:\\Host Folder\\Plugins\\zelvanoor64.vcm";
+// As the volume shortens them, and as the entries must then name them.
+const char kShortCodec[] = "C:\\HOSTFO~1\\Plugins\\ZELVAN~1.VCM";
+const char kShortOtherCodec[] = "C:\\HOSTFO~1\\Plugins\\ZELVAN~2.VCM";
+const char kCodecValue[] = "C:\\HOSTFO~1\\Plugins\\zelvanoor.vcm";
+const char kOtherCodecValue[] = "C:\\HOSTFO~1\\Plugins\\zelvanoor64.vcm";
+
+bool expectBox;
+
+// Serving: until the client is through and, where one is expected, the box
+// has been seen (bounded at 400 turns), then stop.
+int32_t ServeUntilClientAndAnyBox(const TestHostLog &log, bool serving) {
+  if (!serving) return 0;
+  if ((!clientSeen.done || (expectBox && !NoticeShown())) && log.abortCallsWhileServing < 400)
+    return 2;
+  return 1;
+}
+
+struct SpacedCase {
+  const char *name;
+  bool shortNames;        // the volume makes short names
+  FakeEntry own, other;   // the 32-bit and the 64-bit view before the run
+  std::string installed;  // what ICInstall is given; empty: not called
+  std::string written;    // what the other view's entry is set to; empty: not set
+  bool box;               // the run says that applications cannot find the codec
+};
+
+}  // namespace spaced
+
+TEST_F(RunRegistration, FolderWithASpaceIsNamedShortOrTheRunSaysSo) {
+  using namespace spaced;
+  const spaced::SpacedCase cases[] = {
+      {"short names: both entries in the short form", true, FakeEntry(), FakeEntry(), kCodecValue,
+       kOtherCodecValue, false},
+      {"short names, our leftovers named that way: replaced", true, PathEntry(kCodecValue),
+       PathEntry(kOtherCodecValue), kCodecValue, kOtherCodecValue, false},
+      {"no short names: no entry cut at the space, one box", false, FakeEntry(), FakeEntry(), "",
+       "", true},
+      {"no short names, a leftover naming the long path: not taken for installed", false,
+       PathEntry(spaced::kCodec), FakeEntry(), "", "", true},
+      {"no short names, both installed: nothing to say", false, PathEntry(kInstalled32),
+       PathEntry(kInstalled64), "", "", false},
+      {"no short names, only the own installed: the other bitness's programs miss it", false,
+       PathEntry(kInstalled32), FakeEntry(), "", "", true},
+  };
+  lstrcpyA(codecPath, kCodec);
+  lstrcpyA(otherCodecPath, spaced::kOtherCodec);
+  for (const spaced::SpacedCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeRegistry cased;
+    cased.processBits = 32;
+    cased.view32.entry = c.own;
+    cased.view64.entry = c.other;
+    if (c.shortNames)
+      cased.shortPaths = {{kCodec, kShortCodec}, {spaced::kOtherCodec, kShortOtherCodec}};
+    OutputRun fresh;
+    fresh.codecs.calls = cased.calls();
+    fresh.codecs.pluginBits = 32;
+    clientSeen.exact.clear();
+    clientSeen.done = 0;
+    expectBox = c.box;
+
+    TempFolder folder;
+    BoxWatcher boxes;
+    refusedBoxes = &boxes;
+    OutputInfo info = TestHostInfo(kWidth, kHeight, kFrames, kOutputHasVideo | kOutputHasAudio,
+                                   folder.file("out.avi"), &ServeUntilClientAndAnyBox);
+    HANDLE client = CreateThread(nullptr, 0, &FetchFramesWhenServing, nullptr, 0, nullptr);
+    EXPECT_EQ(RunOutputIn(&fresh, &info), 1);
+    EXPECT_EQ(WaitForSingleObject(client, 30000), DWORD(WAIT_OBJECT_0));
+    CloseHandle(client);
+    const std::vector<BoxSeen> seen = boxes.finish();
+    refusedBoxes = nullptr;
+    SCOPED_TRACE("calls:\n" + [&] {
+      std::string all;
+      for (const std::string &line : cased.log) all += line + "\n";
+      return all;
+    }());
+
+    EXPECT_EQ(clientSeen.exact, (std::vector<bool>{true, true, true})) << "the run serves";
+    const std::vector<std::string> installs = cased.Logged("install");
+    EXPECT_EQ(installs, c.installed.empty()
+                            ? std::vector<std::string>()
+                            : std::vector<std::string>{"install 32 " + c.installed});
+    const std::vector<std::string> sets = cased.Logged("set");
+    EXPECT_EQ(sets, c.written.empty() ? std::vector<std::string>()
+                                      : std::vector<std::string>{"set 64 " + c.written});
+    for (const std::string &line : installs) EXPECT_EQ(line.find(' ', 11), std::string::npos);
+    if (c.box) {
+      ASSERT_EQ(seen.size(), 1u);
+      const std::wstring expected =
+          L"Applications cannot find the codec in this folder:\nC:\\Host Folder\\Plugins\n\n";
+      EXPECT_EQ(seen[0].wideText.substr(0, expected.size()), expected) << seen[0].text;
+      EXPECT_TRUE(seen[0].finishEventOpenable) << "the box shows while the run serves";
+    } else {
+      EXPECT_TRUE(seen.empty());
+    }
+    // What was there before the run is there after it, save our own leftovers.
+    EXPECT_TRUE(SameEntry(cased.view32.entry, c.installed.empty() ? c.own : FakeEntry()));
+    EXPECT_TRUE(SameEntry(cased.view64.entry, c.written.empty() ? c.other : FakeEntry()));
+  }
+}
+
 }  // namespace

@@ -34,6 +34,12 @@ Warning CodecMissing() {
   return warning;
 }
 
+Warning UnnamableFolder() {
+  Warning warning = Of(Cause::kCodecFolderUnnamable);
+  warning.file = L"D:\\My Host\\ホスト\\Plugins";
+  return warning;
+}
+
 Warning Mapping() {
   Warning warning = Of(Cause::kMappingFailed);
   warning.width = 1920;
@@ -82,6 +88,22 @@ const TextCase kTextCases[] = {
      L"フレームの提供はこのまま続きます。zvpipe はすぐに使えます。\n\n"
      L"アプリケーションからも読めるようにするには、セットアップ プログラムで Zelvanoor "
      L"を一度インストールするか、ホストを「管理者として実行」で起動してください。"},
+    {"folder without a short name, English", UnnamableFolder(), L"", Language::kEnglish,
+     L"Applications cannot find the codec in this folder:\nD:\\My Host\\ホスト\\Plugins\n\n"
+     L"Its path has a space, and its drive gives it no short name without one; Windows reads a "
+     L"codec's path only up to the first space. The output serves all the same: zvpipe works "
+     L"now.\n\n"
+     L"To let the applications read this output's AVI file, install Zelvanoor with its setup "
+     L"program, or put the plug-in and its codecs into a folder whose path has no spaces."},
+    {"folder without a short name, Japanese", UnnamableFolder(), L"", Language::kJapanese,
+     L"このフォルダーのコーデックは、アプリケーションから見つけられません。\n"
+     L"D:\\My Host\\ホスト\\Plugins\n\n"
+     L"パスに空白が含まれ、このドライブでは空白のない短い名前が作られません。"
+     L"Windows はコーデックのパスを最初の空白までしか読みません。"
+     L"フレームの提供はこのまま続きます。zvpipe はすぐに使えます。\n\n"
+     L"アプリケーションからこの出力の AVI ファイルを読めるようにするには、セットアップ "
+     L"プログラムで Zelvanoor をインストールするか、プラグインとコーデックを、"
+     L"パスに空白のないフォルダーに置いてください。"},
     {"shared memory, English", Mapping(), L"", Language::kEnglish,
      L"The shared memory for the frames could not be made.\n"
      L"Frame size: 1920 × 1080 pixels, 6220800 bytes.\n\n"

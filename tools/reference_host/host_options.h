@@ -37,6 +37,9 @@ struct HostOptions {
   // id, whose first bytes never spell their own number.
   int32_t testFrames = 0;
   bool help = false;
+  // No writing bar, serving line or serving note: for a host inside another
+  // tool, which tells its user in its own words.
+  bool quiet = false;
 };
 
 // The most memory --prerender may take for the whole project.

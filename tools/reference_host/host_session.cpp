@@ -99,7 +99,7 @@ int32_t __cdecl AbortRequested(void) {
   if (StopRequested()) return 1;
   if (!serving) return ++writingAbortPolls == int64_t(options.abortAt) + 1 ? 1 : 0;
   // The plug-in asks between requests, so the line moves while it serves.
-  ShowServing(&servingLine, GetTickCount(), counts.framesServed);
+  if (!options.quiet) ShowServing(&servingLine, GetTickCount(), counts.framesServed);
   if (options.serveSeconds >= 0 &&
       GetTickCount() - servingSince >= DWORD(options.serveSeconds) * 1000u)
     return 1;
@@ -110,10 +110,12 @@ void BeginServing() {
   serving = true;
   counts.servingBegan = true;
   servingSince = GetTickCount();
-  DrawProgress(info.frameCount, info.frameCount);
-  EndProgress();
-  WriteText(stdout, "serving the frames of " + outputPath.shown + " (Ctrl-C stops)\n");
-  StartServingLine(&servingLine, IsConsole(stderr), servingSince, counts.framesServed);
+  if (!options.quiet) {
+    DrawProgress(info.frameCount, info.frameCount);
+    EndProgress();
+    WriteText(stdout, "serving the frames of " + outputPath.shown + " (Ctrl-C stops)\n");
+    StartServingLine(&servingLine, IsConsole(stderr), servingSince, counts.framesServed);
+  }
   if (readyEvent) SetEvent(readyEvent);
 }
 
@@ -124,7 +126,7 @@ void __cdecl ReportProgress(int32_t position, int32_t total) {
     return;
   }
   writingFrame = position;
-  DrawProgress(position, total);
+  if (!options.quiet) DrawProgress(position, total);
 }
 
 bool Allocate(std::vector<uint8_t> &buffer, int64_t bytes) {
@@ -185,7 +187,7 @@ bool StartSession(const HostOptions &chosen, const SessionPath &path, std::strin
     }
     ResetEvent(readyEvent);  // it means this run's serving, not an earlier one's
   }
-  CatchConsoleStop();
+  if (!options.quiet) CatchConsoleStop();
   return true;
 }
 
