@@ -12,7 +12,7 @@
 ; The tools' links are named in the user's language; the uninstaller takes
 ; either away.
 !define TOOLS_LINK_EN "Zelvanoor tools (Command Prompt)"
-!define TOOLS_LINK_JA "Zelvanoor ツール（コマンド プロンプト）"
+!define TOOLS_LINK_JA "Zelvanoor ツール（コマンドプロンプト）"
 !define CHECK_LINK_EN "Check the Zelvanoor install"
 !define CHECK_LINK_JA "Zelvanoor インストールの確認"
 ; Where the tools go in the product's folder, as the guide names it.

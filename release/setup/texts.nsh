@@ -58,7 +58,7 @@ LangString WherePlugin ${LANG_JAPANESE} "$PluginBits ビット版ホスト用の
 LangString WhereCodecs ${LANG_ENGLISH} "The codecs: $R1 in $INSTDIR"
 LangString WhereCodecs ${LANG_JAPANESE} "コーデック: $INSTDIR 内の $R1"
 LangString WhereTools ${LANG_ENGLISH} "The tools: $INSTDIR\${TOOLS_FOLDER}; the Start menu's $\"$R2$\" opens a Command Prompt in which they run, and $\"$R3$\" checks the install."
-LangString WhereTools ${LANG_JAPANESE} "ツール: $INSTDIR\${TOOLS_FOLDER}。スタート メニューの「$R2」で、ツールを実行できるコマンド プロンプトが開きます。「$R3」でインストールを確認できます。"
+LangString WhereTools ${LANG_JAPANESE} "ツール: $INSTDIR\${TOOLS_FOLDER}。スタート メニューの「$R2」で、ツールを実行できるコマンドプロンプトが開きます。「$R3」でインストールを確認できます。"
 LangString WhereGuides ${LANG_ENGLISH} "The guides: ${GUIDE_EN} and ${GUIDE_JA} in $INSTDIR, also in the Start menu."
 LangString WhereGuides ${LANG_JAPANESE} "ガイド: $INSTDIR 内の ${GUIDE_JA}、${GUIDE_EN}（スタート メニューからも開けます）"
 LangString WhereLog ${LANG_ENGLISH} "What Setup did: $INSTDIR\${SETUP_LOG}"

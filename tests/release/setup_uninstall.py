@@ -7,13 +7,14 @@ walk's install (setup_walk.py, passed in as `walk`):
   goes; nothing waits for a restart, as nothing was in use; the host's
   plug-in folder, which the setup did not make, stays;
 - installed again into a plug-in folder that the setup makes
-  (/CREATEPLUGINDIR), and then started so that it can be waited for
-  (_?= after /S, from a batch file as an administrator's script does): when
-  it returns, with status 0, everything is gone, the folder the setup made
-  too, but for its own file, which Windows moves away and Wine, refusing
-  that, deletes at the restart.
+  (/CREATEPLUGINDIR), and then started so that it can be waited for (the
+  README's line, from a batch file as an administrator's script runs it):
+  when it returns, with status 0, everything is gone, the folder the setup
+  made too, but for its own file, which Windows moves away and Wine,
+  refusing that, deletes at the restart.
 """
 import os
+import re
 import shutil
 import subprocess
 
@@ -30,6 +31,15 @@ def pending_renames(run):
         return []
     value = text.split("REG_MULTI_SZ", 1)[-1].strip()
     return [p[4:].lower() if p.startswith("\\??\\") else p.lower() for p in value.split("\\0") if p]
+
+
+def readme_uninstall_line(source):
+    """The README's silent uninstall line, the one that can be waited for."""
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        blocks = re.findall(r"^```bat\n(.*?)^```", f.read(), re.M | re.S)
+    lines = [l for b in blocks for l in b.splitlines() if "uninstall.exe" in l]
+    check(len(lines) == 1 and " /S _?=" in lines[0], "the README's uninstall lines: %s" % lines)
+    return lines[0]
 
 
 def under(paths, folder):
@@ -60,11 +70,10 @@ def waitable_uninstall(run, prefix, setup, walk):
     status, text = walk.run_setup(run, setup, "/PLUGINDIR=" + winpath(made), "/CREATEPLUGINDIR")
     check(status == 0 and os.path.isdir(made), "the setup with /CREATEPLUGINDIR: status %d, %s\n%s"
           % (status, "the folder made" if os.path.isdir(made) else "no folder", text))
+    # The README's line for administrators, as their script runs it.
     batch = os.path.join(run.work, "uninstall.cmd")
     with open(batch, "w", encoding="ascii", newline="\r\n") as f:
-        # NSIS takes what follows _?= to the end of the line, unquoted.
-        f.write('@"%s\\uninstall.exe" /S _?=%s\n@exit /b %%errorlevel%%\n'
-                % (walk.PRODUCT_FOLDER, walk.PRODUCT_FOLDER))
+        f.write("@%s\n@exit /b %%errorlevel%%\n" % readme_uninstall_line(run.source))
     status, text = run_program([WINE, "cmd", "/c", batch], run.next_log("uninstall-wait"), run.work)
     check(status == 0, "the uninstall that is waited for: status %d\n%s" % (status, text))
     product = prefix.drive_c(walk.PRODUCT_FOLDER)

@@ -320,17 +320,35 @@ def serve_from_archive(run, package, top, manifest):
     expect_codec_entries(run, "after the archive's plug-in's run", {32: None, 64: None})
 
 
+def readme_statuses(source):
+    """{status: its meaning} from the README's table of the setup's exit statuses."""
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        rows = re.findall(r"^\| (\d+) \| (.*) \|$", f.read(), re.M)
+    check(rows, "the README has no table of the setup's exit statuses")
+    return {int(status): meaning for status, meaning in rows}
+
+
 def silent_refusals(run, prefix, setup, missing_folder):
-    """The command lines that must install nothing, each with its status."""
-    cases = [("without a plug-in folder", [], 2),
-             ("with /PLUGIN=33", ["/PLUGIN=33", "/PLUGINDIR=" + winpath(run.plugins)], 2),
-             ("with a plug-in folder that does not exist", ["/PLUGINDIR=" + winpath(missing_folder)], 3)]
+    """The command lines that must install nothing, each with the status the
+    README gives it (found by the words of its row)."""
+    statuses = readme_statuses(run.source)
+
+    def status_of(words):
+        found = [s for s, meaning in statuses.items() if words in meaning]
+        check(len(found) == 1, "the README's exit statuses name %r in %s" % (words, found or "no row"))
+        return found[0]
+
+    cases = [("without a plug-in folder", [], status_of("silent mode without a plug-in folder")),
+             ("with /PLUGIN=33", ["/PLUGIN=33", "/PLUGINDIR=" + winpath(run.plugins)],
+              status_of("`/PLUGIN=` other than 32 or 64")),
+             ("with a plug-in folder that does not exist", ["/PLUGINDIR=" + winpath(missing_folder)],
+              status_of("the plug-in folder does not exist"))]
     for what, options, wanted in cases:
         status, text = run_setup(run, setup, *options)
-        check(status == wanted, "silent mode %s: status %d, expected %d\n%s" % (what, status, wanted, text))
+        check(status == wanted, "silent mode %s: status %d, the README says %d\n%s" % (what, status, wanted, text))
         check(not os.path.exists(missing_folder), "silent mode %s made %s" % (what, missing_folder))
         expect_nothing_installed(run, prefix, "after a silent setup %s" % what)
-        log("silent mode %s: status %d, nothing installed" % (what, status))
+        log("silent mode %s: status %d as the README says, nothing installed" % (what, status))
 
 
 def walk(args, archive, package):
