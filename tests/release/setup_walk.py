@@ -13,7 +13,8 @@ installed).
 - An earlier version is installed into a plug-in folder it makes
   (/CREATEPLUGINDIR), then this version over it into another: one entry in
   the list of installed programs, of this version, and the earlier plug-in
-  gone with the folder made for it.
+  gone with the folder made for it; a tool where versions before the tools'
+  folder kept it is gone too.
 - What the install leaves: the codecs and documents of the archive, byte for
   byte, in the product's folder under Program Files, the tools in its tools
   folder; the plug-in in the plug-in folder; vidc.ZVNR in each registry view
@@ -395,6 +396,8 @@ def walk(args, archive, package):
         status, text = run_setup(run, earlier, "/PLUGINDIR=" + winpath(earlier_plugins), "/CREATEPLUGINDIR")
         check(status == 0 and os.path.isdir(earlier_plugins),
               "the earlier version's setup with /CREATEPLUGINDIR: status %d\n%s" % (status, text))
+        # Versions before the tools' folder kept the tools beside the codecs.
+        shutil.copy2(os.path.join(top, manifest.setup_tools()[0][1]), prefix.drive_c(PRODUCT_FOLDER))
         status, text = run_setup(run, setup, "/PLUGINDIR=" + winpath(run.plugins))
         check(status == 0, "the setup over version %s: status %d\n%s" % (EARLIER_VERSION, status, text))
         check(not os.path.exists(earlier_plugins), "the plug-in folder the earlier version made is left")
