@@ -99,6 +99,15 @@ KernelObject HostProcess(const ExchangeClient &client) {
   return known.process;
 }
 
+// Whether the known run's host has ended: a dead host's run is over,
+// whatever it stated. Looked at only where a request would be refused on what
+// the run stated, so that a request it serves costs no call for it.
+bool HostEnded(const ExchangeClient &client) {
+  const KernelObject process = HostProcess(client);
+  if (process && kernel::Wait(process, 0) == Woke::kFirst) client.knownRun.gone = true;
+  return client.knownRun.gone;
+}
+
 // Waits for the reply to `serial`, whose request was signalled just before.
 // Every run is waited for until it answers, ends, its process dies or the cap
 // passes: a stamped run's teardown settles the request and signals, and its
@@ -190,9 +199,10 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     const StampedRun &run = known->run;
     // A host that died ended its run, whatever it served: that comes first.
     if (IsStamped(stamp) && known->gone) return kFrameHostGone;
-    if (bytes <= 0 || uint64_t(bytes) > client.viewBytes) return kFrameRefused;
-    if (request.frame < 0 || request.frame >= run.frameCount) return kFrameRefused;
-    if (!RunServesStream(run, request.stream, client.boundProject)) return kFrameRefused;
+    if (bytes <= 0 || uint64_t(bytes) > client.viewBytes || request.frame < 0 ||
+        request.frame >= run.frameCount ||
+        !RunServesStream(run, request.stream, client.boundProject))
+      return IsStamped(stamp) && HostEnded(client) ? kFrameHostGone : kFrameRefused;
     KernelObject process = nullptr;
     int32_t spareOffset = 0;
     const Channel channel = ChannelTo(client, run);
