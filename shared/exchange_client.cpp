@@ -1,7 +1,5 @@
 #include "exchange_client.h"
 
-#include <cstring>
-
 #include "exchange_region.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
@@ -295,10 +293,6 @@ FrameReply AskPlainServer(const ExchangeClient &client, int32_t frame, const Fra
   return kFrameDelivered;
 }
 
-void CopyOut(void *output, const uint8_t *image, int32_t bytes) {
-  std::memcpy(output, image, uint32_t(bytes));
-}
-
 }  // namespace
 
 FrameReply RequestFrame(const ExchangeClient &client, const FrameRequest &request,
@@ -369,14 +363,4 @@ StreamServed CheckStreamServed(const ExchangeClient &client, const RunShape &str
                : StreamServed::kOtherRun;
   }
   return StreamServed::kNoRun;
-}
-
-FrameReply RequestFrameCopy(const ExchangeClient &client, const FrameRequest &request,
-                            void *output) {
-  FrameSink sink;
-  sink.take = [](void *context, const uint8_t *image, int32_t bytes) {
-    CopyOut(context, image, bytes);
-  };
-  sink.context = output;
-  return RequestFrame(client, request, sink);
 }

@@ -5,6 +5,7 @@
 #include "exchange_region.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
+#include "plain_timeout.h"
 #include "releases/releases.h"
 #include "shared_word_access.h"
 #include "spare_slot.h"
