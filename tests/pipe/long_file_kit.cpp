@@ -7,6 +7,9 @@
 //   long_file_kit wav AVI WAV RIFF_LIMIT
 // writes the AVI's audio as zvpipe's --wav does, with the RIFF's size limit
 // lowered, so that a few kilobytes make an RF64 file;
+//   long_file_kit info AVI
+// prints what zvpipe reads of an AVI: "frames N parts P opendml 0|1
+// channels C block B audio_bytes A";
 //   long_file_kit frames PROJECT_ID WIDTH HEIGHT FRAMES RATE SCALE OUT
 // writes the test frames the reference host serves with --test-frames, every
 // one, as zvpipe's --raw-bgr24 sends them (top row first, rows unpadded).
@@ -79,6 +82,20 @@ int Wav(char **argv) {
   return 0;
 }
 
+int Info(char **argv) {
+  ReferenceAvi avi;
+  std::string error;
+  if (!ReadReferenceAvi(argv[2], &avi, &error)) {
+    std::fprintf(stderr, "long_file_kit: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("frames %ld parts %ld opendml %d channels %u block %u audio_bytes %lld\n",
+              long(avi.frameCount()), long(avi.parts), avi.openDml ? 1 : 0,
+              unsigned(avi.audio.channels), unsigned(avi.audio.blockAlign),
+              (long long)avi.audioBytes);
+  return 0;
+}
+
 int Frames(char **argv) {
   TestProject project;
   project.id = std::atoi(argv[2]);
@@ -106,6 +123,7 @@ int main(int argc, char **argv) {
   if (argc >= 4 && std::strcmp(argv[1], "write") == 0) return Write(argc, argv);
   if (argc == 5 && std::strcmp(argv[1], "wav") == 0) return Wav(argv);
   if (argc == 9 && std::strcmp(argv[1], "frames") == 0) return Frames(argv);
+  if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv);
   std::fprintf(stderr, "usage: long_file_kit write | wav | frames ... (see its source)\n");
   return 2;
 }

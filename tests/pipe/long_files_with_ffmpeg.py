@@ -207,6 +207,41 @@ class LongFiles(unittest.TestCase):
                                     'ffmpeg reads other audio from the WAV')
 
 
+class WritersFiles(unittest.TestCase):
+    """The plug-in's own writer's long files (tests/writer/long_sample.cpp: RIFFs
+    of 2 MiB) as zvpipe reads them: every frame counted, every part's audio
+    in the WAV file, plain and RF64, as ffmpeg reads it from the AVI."""
+
+    def test_zvpipe_reads_what_the_writer_writes(self):
+        for channels, rate, frames in ((2, 48000, 1800), (6, 48000, 600)):
+            with self.subTest(channels=channels), tempfile.TemporaryDirectory() as folder:
+                avi = os.path.join(folder, 'written.avi')
+                code, _, err = tool('long_sample.exe', windows_path(avi), str(channels),
+                                    str(rate), str(frames))
+                self.assertEqual(code, 0, err)
+                code, out, err = tool('long_file_kit.exe', 'info', windows_path(avi))
+                self.assertEqual(code, 0, err)
+                info = dict(zip(out.split()[0::2], map(int, out.split()[1::2])))
+                block = 2 * channels
+                audio = ffmpeg_audio(avi)
+                self.assertEqual(len(audio), frames * SCALE * rate // RATE * block)
+                self.assertEqual((info[b'frames'], info[b'opendml'], info[b'channels'],
+                                  info[b'block'], info[b'audio_bytes']),
+                                 (frames, 1, channels, block, len(audio)))
+                self.assertGreaterEqual(info[b'parts'], 3)
+                for limit, form in ((len(audio) + 1000, b'RIFF'), (len(audio) // 2, b'RF64')):
+                    wav = os.path.join(folder, 'written.wav')
+                    code, _, err = tool('long_file_kit.exe', 'wav', windows_path(avi),
+                                        windows_path(wav), str(limit))
+                    self.assertEqual(code, 0, err)
+                    with open(wav, 'rb') as f:
+                        got, chunks, _ = wav_chunks(f.read())
+                    self.assertEqual(got, form)
+                    self.assertTrue(chunks[b'data'] == audio, 'the WAV holds other audio')
+                    self.assertTrue(ffmpeg_audio(wav) == audio,
+                                    'ffmpeg reads other audio from the WAV')
+
+
 if __name__ == '__main__':
     kit.configure(sys.argv[1], sys.argv[2])
     unittest.main(argv=sys.argv[:1], verbosity=2)
