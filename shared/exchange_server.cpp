@@ -3,6 +3,7 @@
 #include "exchange_region.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
+#include "serving_tally.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
 // signal (docs/exchange.md, earlier builds).
 void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   const int32_t frame = kernel::Load(RequestWord(server.view));
+  TallyRequest(server.tally, frame, server.shape.frameCount);
   if (server.guard && !RunOffers(server, frame)) return;
   const void *image = fetchVideo(frame);
   if (!image || kernel::IsSet(server.commandEvent)) return;
@@ -109,6 +111,7 @@ void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   if (kernel::IsSet(server.commandEvent)) return;
   if (kernel::Load(RequestWord(server.view)) != server.leftWord) return;
   kernel::Set(server.finishEvent);
+  TallyServed(server.tally);
 }
 
 // A numbered request: its token is in the guard, safe from a late reply's
@@ -122,6 +125,7 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   const int32_t prior = kernel::Load(&guard->replySerial);
   if (serial == prior) return;
   const int32_t frame = kernel::Load(&guard->requestToken);
+  TallyRequest(server.tally, frame, server.shape.frameCount);
   const int32_t word = kernel::Load(RequestWord(server.view));
   const bool offered = RunOffers(server, frame);
   const bool knowsSpare = spare.offset && kernel::Load(&guard->clientSerial) == serial;
@@ -145,6 +149,7 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
     if (fromSpare) ReturnUnreadSpare(&spare);
     return;
   }
+  if (delivered) TallyServed(server.tally);
   if (knowsSpare) NoteFrameServed(&spare, frame, delivered, server.shape.frameCount);
   kernel::Set(RouteOf(server, serial).reply);
   // With a frame to render ahead the server goes on at once; otherwise it
