@@ -25,6 +25,8 @@
 // of any process, as NSIS's uninstaller goes on in a copy of itself. Each
 // step waits up to a minute. Exit status 0 when every step held, 1 otherwise.
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
