@@ -83,6 +83,17 @@ const WarningPattern kWarningPatterns[] = {
      L"AVIファイルの作成に失敗しました。\n"
      L"ファイル: %1\n"
      L"理由: %2"},
+    {Cause::kNoRoomOnDisk,
+     L"The AVI file does not fit on its disk.\n"
+     L"File: %1\n"
+     L"Needed: %2\n"
+     L"Free: %3\n\n"
+     L"Nothing has been written. Make room on that disk, or output to another disk.",
+     L"AVIファイルがディスクに収まりません。\n"
+     L"ファイル: %1\n"
+     L"必要な容量: %2\n"
+     L"空き容量: %3\n\n"
+     L"ファイルは書き込んでいません。ディスクの空きを増やすか、別のディスクに出力してください。"},
 };
 
 struct ReasonPattern {
@@ -93,8 +104,10 @@ struct ReasonPattern {
 
 const ReasonPattern kReasonPatterns[] = {
     {AviReason::kTooLarge,
-     L"The project does not fit into the 2 GB of an AVI 1.0 file. Output it in parts.",
-     L"プロジェクトが AVI 1.0 ファイルの上限 2 GB に収まりません。分けて出力してください。"},
+     L"The project is beyond what an AVI file can describe (too many frames, or an audio rate "
+     L"too high). See \"Limits\" in the guide.",
+     L"プロジェクトが AVI ファイルで表せる範囲を超えています（フレーム数が多すぎるか、"
+     L"音声のレートが高すぎます）。ガイドの「制限事項」をご覧ください。"},
     {AviReason::kNoAudioData, L"The host delivered audio without its data.",
      L"ホストから音声のデータが渡されませんでした。"},
     // The system had no words for the codes: %1 is the code.
@@ -116,6 +129,29 @@ std::wstring Number(int64_t value) {
     rest /= 10;
   } while (rest);
   return negative ? L"-" + digits : digits;
+}
+
+// Digits in groups of three, as the figures of a disk's size are read.
+std::wstring Grouped(int64_t value) {
+  std::wstring digits = Number(value);
+  const size_t first = digits[0] == L'-' ? 1 : 0;
+  for (size_t at = digits.size(); at > first + 3; at -= 3) digits.insert(at - 3, 1, L',');
+  return digits;
+}
+
+// A size as Windows shows sizes (GB and MB of 1024), two decimals, with the
+// exact byte count after it.
+std::wstring ByteSize(int64_t bytes, Language language) {
+  // GB from the first figure that would show as 1024.00 MB.
+  const int64_t megabyteHundredths = int64_t(double(bytes) * 100.0 / double(1 << 20) + 0.5);
+  const bool gigabytes = megabyteHundredths >= 1024 * 100;
+  const int64_t hundredths =
+      gigabytes ? int64_t(double(bytes) * 100.0 / double(1 << 30) + 0.5) : megabyteHundredths;
+  std::wstring cents = Number(hundredths % 100);
+  if (cents.size() < 2) cents.insert(0, 1, L'0');
+  const std::wstring size = Number(hundredths / 100) + L"." + cents + (gigabytes ? L" GB" : L" MB");
+  return language == Language::kJapanese ? size + L"（" + Grouped(bytes) + L" バイト）"
+                                         : size + L" (" + Grouped(bytes) + L" bytes)";
 }
 
 std::wstring Hex(uint32_t value) {
@@ -174,6 +210,10 @@ std::wstring WarningText(const Warning &warning, Language language,
       break;
     case Cause::kAviFailed:
       arguments = {warning.file, AviReasonText(warning, language, systemReason)};
+      break;
+    case Cause::kNoRoomOnDisk:
+      arguments = {warning.file, ByteSize(warning.bytesNeeded, language),
+                   ByteSize(warning.bytesFree, language)};
       break;
     case Cause::kAnotherOutputServing:
     case Cause::kRegistrationRefused:

@@ -48,6 +48,14 @@ Warning Mapping() {
   return warning;
 }
 
+Warning NoRoom(int64_t needed, int64_t free) {
+  Warning warning = Of(Cause::kNoRoomOnDisk);
+  warning.file = L"C:\\動画\\한국어 😀\\project.avi";
+  warning.bytesNeeded = needed;
+  warning.bytesFree = free;
+  return warning;
+}
+
 Warning Avi(AviReason reason, HRESULT result, DWORD systemError) {
   Warning warning = Of(Cause::kAviFailed);
   warning.file = L"C:\\動画\\한국어 😀\\project.avi";
@@ -147,10 +155,20 @@ const TextCase kTextCases[] = {
      L"理由: エラー 0x12345678"},
     {"AVI too large, English", Avi(AviReason::kTooLarge, S_OK, 0), L"ignored", Language::kEnglish,
      L"The AVI file could not be written.\nFile: C:\\動画\\한국어 😀\\project.avi\n"
-     L"Reason: The project does not fit into the 2 GB of an AVI 1.0 file. Output it in parts."},
+     L"Reason: The project is beyond what an AVI file can describe (too many frames, or an "
+     L"audio rate too high). See \"Limits\" in the guide."},
     {"AVI too large, Japanese", Avi(AviReason::kTooLarge, S_OK, 0), L"ignored", Language::kJapanese,
      L"AVIファイルの作成に失敗しました。\nファイル: C:\\動画\\한국어 😀\\project.avi\n"
-     L"理由: プロジェクトが AVI 1.0 ファイルの上限 2 GB に収まりません。分けて出力してください。"},
+     L"理由: プロジェクトが AVI ファイルで表せる範囲を超えています（フレーム数が多すぎるか、"
+     L"音声のレートが高すぎます）。ガイドの「制限事項」をご覧ください。"},
+    {"no room on the disk, English", NoRoom(2684354560, 1073741823), L"", Language::kEnglish,
+     L"The AVI file does not fit on its disk.\nFile: C:\\動画\\한국어 😀\\project.avi\n"
+     L"Needed: 2.50 GB (2,684,354,560 bytes)\nFree: 1.00 GB (1,073,741,823 bytes)\n\n"
+     L"Nothing has been written. Make room on that disk, or output to another disk."},
+    {"no room on the disk, Japanese", NoRoom(5000000, 999), L"", Language::kJapanese,
+     L"AVIファイルがディスクに収まりません。\nファイル: C:\\動画\\한국어 😀\\project.avi\n"
+     L"必要な容量: 4.77 MB（5,000,000 バイト）\n空き容量: 0.00 MB（999 バイト）\n\n"
+     L"ファイルは書き込んでいません。ディスクの空きを増やすか、別のディスクに出力してください。"},
     {"AVI without audio data, English", Avi(AviReason::kNoAudioData, S_OK, 0), L"",
      Language::kEnglish,
      L"The AVI file could not be written.\nFile: C:\\動画\\한국어 😀\\project.avi\n"
@@ -171,7 +189,8 @@ TEST(WarningTexts, EachCauseInBothLanguages) {
 TEST(WarningTexts, EachCauseHasItsOwnText) {
   const Cause causes[] = {Cause::kAnotherOutputServing, Cause::kCodecFileMissing,
                           Cause::kRegistrationRefused,  Cause::kMappingFailed,
-                          Cause::kSyncObjectsFailed,    Cause::kAviFailed};
+                          Cause::kSyncObjectsFailed,    Cause::kAviFailed,
+                          Cause::kNoRoomOnDisk};
   for (Language language : {Language::kEnglish, Language::kJapanese}) {
     std::wstring firstLines;
     for (Cause a : causes) {
