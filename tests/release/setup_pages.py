@@ -10,9 +10,10 @@ in the setup walk's prefix (setup_walk.py, passed in as `walk`):
   folder; a folder that does not exist is questioned: No keeps the page,
   Yes makes it; the last page says where the plug-in (the 32-bit one, as
   chosen), the tools and the guides went; the Finish page; status 0.
-- The uninstaller, as Settings starts it, with a file of the user's own
-  beside the tools: one box naming that file, none about files in use; the
-  folder the setup made for the plug-in goes; status 0.
+- The uninstaller, as Settings starts it: cancelled, it removes nothing and
+  ends with the README's status; then, with a file of the user's own beside
+  the tools, one box naming that file, none about files in use; the folder
+  the setup made for the plug-in goes; status 0.
 """
 import os
 import re
@@ -77,7 +78,24 @@ def install_through_pages(run, prefix, setup, walk):
     return folder
 
 
+def readme_uninstall_cancelled(source):
+    """The status the README gives a cancelled uninstall."""
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        text = " ".join(f.read().split())
+    found = re.search(r"The uninstaller's: [^.]*?(\d+) cancelled", text)
+    check(found, "the README gives no status for a cancelled uninstall")
+    return int(found.group(1))
+
+
 def uninstall_through_pages(run, prefix, walk, made_folder):
+    # Cancelled first: nothing is removed.
+    cancelled = readme_uninstall_cancelled(run.source)
+    status, text = drive(run, '"%s\\uninstall.exe"' % walk.PRODUCT_FOLDER,
+                         ["see:" + walk.PRODUCT_FOLDER, "press:%d" % CANCEL, "exit:%d" % cancelled])
+    check(status == 0, "the uninstaller cancelled on its page:\n%s" % text)
+    check(walk.reg_values(run, walk.UNINSTALL_KEY) is not None and os.listdir(made_folder),
+          "the cancelled uninstall removed something")
+    log("the uninstaller cancelled: status %d as the README says, nothing removed" % cancelled)
     product = prefix.drive_c(walk.PRODUCT_FOLDER)
     with open(os.path.join(product, walk.TOOLS_FOLDER, "ffmpeg.exe"), "wb") as f:
         f.write(b"the user's own encoder")
