@@ -35,4 +35,4 @@ int32_t OpenExchange(OutputRun *run);
 
 // Closes the notice box if it still shows, releases the exchange objects and
 // removes the codec registrations the run made.
-int32_t CloseExchange(OutputRun *run);
+void CloseExchange(OutputRun *run);
