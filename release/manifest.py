@@ -59,9 +59,10 @@ def expected_programs(available):
 
 
 # The setup program installs the same files as the archive holds, by their
-# paths in it: the codecs and the tools into the product's folder under
-# Program Files, the plug-in of the bitness the user picks into the host's
-# plug-in folder. Files of 64-bit code go onto 64-bit Windows only.
+# paths in it: the codecs and the documents into the product's folder under
+# Program Files, the tools into its tools folder, the plug-in of the bitness
+# the user picks into the host's plug-in folder. Files of 64-bit code go onto
+# 64-bit Windows only.
 SETUP_CODECS = {32: "plugin/Zelvanoor.vcm", 64: "plugin64/Zelvanoor64.vcm"}
 SETUP_PLUGINS = {32: "plugin/zelvanoor.zvo", 64: "plugin64/zelvanoor64.zvo"}
 

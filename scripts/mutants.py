@@ -27,8 +27,8 @@ not run.
 
 Exits 1 when a mutant marked "caught" survives, or one marked "harmless" is
 caught (its argument no longer holds); 2 when the table no longer matches
-the code (an original text not found exactly once) or a mutant does not
-build.
+the code (an original text not found exactly once, or a mutant of a file
+the checker does not compile) or a mutant does not build.
 """
 import os
 import re
@@ -111,12 +111,32 @@ def load_table(wanted):
 
 
 def role_sources():
-    """The .cpp files the checker takes from the folder it is pointed at, and
-    every header of shared/, so that a header can be mutated too."""
+    """The files staged for each mutant: every .cpp the checker compiles from
+    the folder it is pointed at, and every header of shared/, so that a
+    header can be mutated too. A .cpp the checker takes from shared/ itself
+    would never see a mutant, so that is an error, as is a .cpp it names
+    that shared/ does not have."""
     with open(os.path.join(ROOT, "tests", "checker", "CMakeLists.txt")) as cmake:
-        cpp = re.findall(r"\$\{ZELVANOOR_EXCHANGE_SOURCES\}/([\w.]+\.cpp)", cmake.read())
+        text = cmake.read()
+    unstaged = re.findall(r"\$\{ZELVANOOR_ROOT\}/shared/([\w.]+\.cpp)", text)
+    if unstaged:
+        raise SystemExit("the checker compiles " + ", ".join(sorted(set(unstaged)))
+                         + " from shared/ itself: name it through ${ZELVANOOR_EXCHANGE_SOURCES}"
+                         " so that its mutants are staged")
+    cpp = sorted(set(re.findall(r"\$\{ZELVANOOR_EXCHANGE_SOURCES\}/([\w.]+\.cpp)", text)))
+    missing = [name for name in cpp if not os.path.exists(os.path.join(SHARED, name))]
+    if missing:
+        raise SystemExit("the checker compiles " + ", ".join(missing) + ", which shared/ lacks")
     headers = [n for n in os.listdir(SHARED) if n.endswith(".h")]
-    return sorted(set(cpp)) + sorted(headers)
+    return cpp + sorted(headers)
+
+
+def unstaged(mutants):
+    """The mutants of a file the checker does not compile: applied to nothing,
+    they would survive (or pass --check) without proving anything."""
+    staged = set(role_sources())
+    return [f"{m.ident}: {m.file} is not among the files the checker compiles from shared/"
+            for m in mutants if m.file not in staged]
 
 
 def read(path):
@@ -225,7 +245,7 @@ def main(argv):
     quick = "--quick" in argv
     wanted = [a for a in argv if a not in ("--check", "--quick")]
     mutants = load_table(wanted)
-    bad = rotten(mutants)
+    bad = unstaged(mutants) + rotten(mutants)
     if bad:
         print("The mutation table no longer matches the role files:", file=sys.stderr)
         for line in bad:

@@ -35,17 +35,38 @@ const KnownRun *KnowRun(ExchangeClient &client, const ExchangeGuard *guard, int3
   return &known;
 }
 
+// The known run's serving process, opened again if it could not be opened
+// before (rights are no death); only where it is waited on, so that a
+// request answered in time costs no call for it.
+KernelObject HostProcess(ExchangeClient &client) {
+  KnownRun &known = client.knownRun;
+  if (!known.process && !known.gone)
+    known.process = kernel::OpenProcess(known.run.host, &known.gone);
+  return known.process;
+}
+
+// Whether the known run's host has ended: a dead host's run is over,
+// whatever it stated. Looked at only where a request would be refused on what
+// the run stated, so that a request it serves costs no call for it.
+bool HostEnded(ExchangeClient &client) {
+  const KernelObject process = HostProcess(client);
+  if (process && kernel::Wait(process, 0) == Woke::kFirst) client.knownRun.gone = true;
+  return client.knownRun.gone;
+}
+
 // Whether the run may be asked for the request; *refusal says why not.
-bool RunTakes(const ExchangeClient &client, const ExchangeGuard *guard, const KnownRun &known,
+bool RunTakes(ExchangeClient &client, const ExchangeGuard *guard, const KnownRun &known,
               const FrameRequest &request, int32_t bytes, FrameReply *refusal) {
   const bool stamped = IsStamped(known.stamp);
   // A host that died ended its run, whatever it served: that comes first.
   *refusal = kFrameHostGone;
   if (stamped && known.gone) return false;
-  *refusal = kFrameRefused;
-  if (bytes <= 0 || uint64_t(bytes) > client.viewBytes) return false;
-  if (request.frame < 0 || request.frame >= known.run.frameCount) return false;
-  if (!RunServesStream(known.run, request.stream, client.boundProject)) return false;
+  if (bytes <= 0 || uint64_t(bytes) > client.viewBytes || request.frame < 0 ||
+      request.frame >= known.run.frameCount ||
+      !RunServesStream(known.run, request.stream, client.boundProject)) {
+    *refusal = stamped && HostEnded(client) ? kFrameHostGone : kFrameRefused;
+    return false;
+  }
   *refusal = kFrameCapReached;
   return !(stamped && known.gaveUp && kernel::Load(&guard->stalledStamp) == known.stamp);
 }
@@ -93,16 +114,6 @@ Outcome StatusOf(const ExchangeGuard *guard) {
     default:
       return Outcome::kNoImage;
   }
-}
-
-// The known run's serving process, opened again if it could not be opened
-// before (rights are no death); only where it is waited on, so that a
-// request answered in time costs no call for it.
-KernelObject HostProcess(ExchangeClient &client) {
-  KnownRun &known = client.knownRun;
-  if (!known.process && !known.gone)
-    known.process = kernel::OpenProcess(known.run.host, &known.gone);
-  return known.process;
 }
 
 // Waits for the reply to `serial`, whose request is signalled here, until it

@@ -41,24 +41,28 @@ void WriteSlotZero(ExchangeServer &server, const void *image) {
 
 namespace {
 
-// How the client of a numbered request is answered, decided once per
-// request: a client of this build that said so waits on the reply event and
-// asks again through the request event; any other waits on the finish event
-// and asks through the command event.
-struct ReplyRoute {
-  KernelObject reply;  // what its client waits on
-  KernelObject next;   // what its next request sets
-  Seen nextSeen;       // what the server has seen when that comes
-};
-
-ReplyRoute RouteOf(const ExchangeServer &server, int32_t serial) {
-  if (GenerationOf(server, serial) == RequestFrom::kReplyEventClient)
-    return {server.replyEvent, server.requestEvent, Seen::kRequest};
-  return {server.finishEvent, server.commandEvent, Seen::kCommand};
+// What the client of numbered request `serial` waits on: the reply event
+// for a client of this build that said so, the finish event for any other.
+KernelObject ReplyEventFor(const ExchangeServer &server, int32_t serial) {
+  if (GenerationOf(server, serial) == RequestFrom::kReplyEventClient) return server.replyEvent;
+  return server.finishEvent;
 }
 
 uint32_t TurnLeft(uint32_t turnStart) {
   return MillisecondsLeft(kernel::Ticks(), turnStart, kServerPollMs);
+}
+
+Seen WaitForWake(const ExchangeServer &server, uint32_t ms) {
+  if (!server.requestEvent)
+    return kernel::Wait(server.commandEvent, ms) == Woke::kFirst ? Seen::kCommand : Seen::kNothing;
+  switch (kernel::WaitEither(server.commandEvent, server.requestEvent, ms)) {
+    case Woke::kFirst:
+      return Seen::kCommand;
+    case Woke::kSecond:
+      return Seen::kRequest;
+    default:
+      return Seen::kNothing;
+  }
 }
 
 // Wakes the client of a request withdrawn at a run boundary, so that it
@@ -66,11 +70,10 @@ uint32_t TurnLeft(uint32_t turnStart) {
 // which a plain client would take for its own reply: it is set only while
 // no plain request waits.
 void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
-  const ReplyRoute route = RouteOf(server, serial);
-  if (route.reply == server.finishEvent &&
-      PlainTokenIn(server, kernel::Load(RequestWord(server.view))))
+  const KernelObject reply = ReplyEventFor(server, serial);
+  if (reply == server.finishEvent && PlainTokenIn(server, kernel::Load(RequestWord(server.view))))
     return;
-  kernel::Set(route.reply);
+  kernel::Set(reply);
 }
 
 // Its token is in the guard, safe from a late reply's copy, and the reply
@@ -84,6 +87,7 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   const int32_t prior = kernel::Load(&guard->replySerial);
   if (serial == prior) return;
   const int32_t frame = kernel::Load(&guard->requestToken);
+  TallyRequest(server.tally, frame, server.shape.frameCount);
   const int32_t word = kernel::Load(RequestWord(server.view));
   const bool offered = RunOffers(server, frame);
   const bool knowsSpare = spare.offset && kernel::Load(&guard->clientSerial) == serial;
@@ -105,29 +109,14 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
     if (fromSpare) ReturnUnreadSpare(&spare);
     return;
   }
+  if (delivered) TallyServed(server.tally);
   if (knowsSpare) NoteFrameServed(&spare, frame, delivered, server.shape.frameCount);
+  kernel::Set(ReplyEventFor(server, serial));
   // With a frame to render ahead the server goes on at once; otherwise it
-  // signals and waits for the next request in one call.
-  const ReplyRoute route = RouteOf(server, serial);
-  if (SpareWorkDue(spare)) {
-    kernel::Set(route.reply);
-    return;
-  }
-  const Woke woke = kernel::SignalAndWait(route.reply, route.next, TurnLeft(turnStart));
-  if (woke == Woke::kFirst) server.seen = route.nextSeen;
-}
-
-Seen WaitForWake(const ExchangeServer &server, uint32_t ms) {
-  if (!server.requestEvent)
-    return kernel::Wait(server.commandEvent, ms) == Woke::kFirst ? Seen::kCommand : Seen::kNothing;
-  switch (kernel::WaitEither(server.commandEvent, server.requestEvent, ms)) {
-    case Woke::kFirst:
-      return Seen::kCommand;
-    case Woke::kSecond:
-      return Seen::kRequest;
-    default:
-      return Seen::kNothing;
-  }
+  // waits for the next request for the rest of the turn's poll interval, on
+  // both events: whichever generation of client was just answered, the next
+  // request may come from the other.
+  if (!SpareWorkDue(spare)) server.seen = WaitForWake(server, TurnLeft(turnStart));
 }
 
 // Before the reply is signalled: a client woken by the reply may signal its

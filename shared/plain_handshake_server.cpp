@@ -17,6 +17,7 @@ bool PlainRequestWaits(const ExchangeServer &server, int32_t word) {
 // that look and the signal (docs/exchange.md, earlier builds).
 void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   const int32_t frame = kernel::Load(RequestWord(server.view));
+  TallyRequest(server.tally, frame, server.shape.frameCount);
   if (server.guard && !RunOffers(server, frame)) return;
   const void *image = fetchVideo(frame);
   if (!image || kernel::IsSet(server.commandEvent)) return;
@@ -25,4 +26,5 @@ void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   if (kernel::IsSet(server.commandEvent)) return;
   if (kernel::Load(RequestWord(server.view)) != server.leftWord) return;
   kernel::Set(server.finishEvent);
+  TallyServed(server.tally);
 }

@@ -4,7 +4,10 @@
 #include "avifile_formats.h"
 #include "avifile_size.h"
 
-bool ReferenceAviFits(const OutputInfo &info) {
+namespace {
+
+// The AVI 1.0 file's size, or -1 past the limit.
+int64_t Avi1FileBytes(const OutputInfo &info) {
   const bool hasVideo = (info.flags & kOutputHasVideo) != 0;
   const bool hasAudio = (info.flags & kOutputHasAudio) != 0;
   int64_t bytes = kAviFileOverhead;
@@ -17,11 +20,31 @@ bool ReferenceAviFits(const OutputInfo &info) {
     // what it delivers.
     if (end > first) {
       const int32_t sliceBytes = AudioByteCount(end - first, info.audioBlockSize);
-      if (sliceBytes < 0) return false;
+      if (sliceBytes < 0) return -1;
       bytes += AviChunkCost(sliceBytes);
     }
     first = end;
-    if (bytes > kAviFileLimit) return false;
+    if (bytes > aviLimits.avi1FileBytes) return -1;
   }
-  return true;
+  return bytes;
+}
+
+}  // namespace
+
+AviFilePlan PlanReferenceAvi(const OutputInfo &info, const RunIdentity &identity) {
+  AviFilePlan plan;
+  const int64_t avi1Bytes = Avi1FileBytes(info);
+  if (avi1Bytes >= 0) {
+    plan.form = AviForm::kAvi1;
+    plan.bytes = avi1Bytes;
+    return plan;
+  }
+  // A rate that wraps would describe a different stream than the one written.
+  const bool hasAudio = (info.flags & kOutputHasAudio) != 0;
+  if (hasAudio && !AudioRateFits(info.audioBlockSize, info.audioSampleRate)) return plan;
+  plan.odml = PlanOdml(info, identity, aviLimits);
+  if (!plan.odml.fits) return plan;
+  plan.form = AviForm::kOpenDml;
+  plan.bytes = plan.odml.bytes;
+  return plan;
 }

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "audio_rules.h"
+#include "avi_failure.h"
 #include "avi_file_plan.h"
 #include "avifile_audio.h"
 #include "avifile_calls.h"
 #include "avifile_formats.h"
 #include "avifile_size.h"
+#include "disk_space.h"
+#include "long_avi_writer.h"
 #include "messages.h"
 
 namespace {
@@ -83,19 +86,13 @@ bool FailedBecause(AviWriting *w, AviReason reason) {
 
 // Counts `bytes` more into the file; false when it would outgrow an AVI file.
 bool Reserve(AviWriting *w, int64_t bytes) {
-  if (w->fileBytes + bytes > kAviFileLimit) return FailedBecause(w, AviReason::kTooLarge);
+  if (w->fileBytes + bytes > aviLimits.avi1FileBytes) return FailedBecause(w, AviReason::kTooLarge);
   w->fileBytes += bytes;
   return true;
 }
 
 void ShowFailure(const AviWriting &w) {
-  Warning warning;
-  warning.cause = Cause::kAviFailed;
-  warning.file = w.path;
-  warning.aviReason = w.reason;
-  warning.result = w.result;
-  warning.systemError = w.systemError;
-  aviFileCalls.showWarning(warning);
+  ShowAviFailure(w.path, w.reason, w.result, w.systemError);
 }
 
 // The file is closed before the user reads the message. It stays on disk, so
@@ -176,17 +173,25 @@ int32_t WriteReferenceAvi(const OutputInfo *info, const RunIdentity &identity) {
   const bool hasVideo = (info->flags & kOutputHasVideo) != 0;
   const bool hasAudio = (info->flags & kOutputHasAudio) != 0;
 
-  // A project too large for the file fails before the file is touched, not
-  // after minutes of writing, and an earlier file of that name stays as it was.
+  // A project too large for any form, or for the disk, fails before the file
+  // is touched, not after minutes of writing, and an earlier file of that
+  // name stays as it was.
   AviWriting writing;
   writing.info = info;
   writing.identity = identity;
   writing.path = FromAnsiCodePage(info->outputPath);
-  if (!ReferenceAviFits(*info)) {
+  const AviFilePlan plan = PlanReferenceAvi(*info, identity);
+  if (plan.form == AviForm::kTooLarge) {
     writing.reason = AviReason::kTooLarge;
     ShowFailure(writing);
     return 0;
   }
+  Warning noRoom;
+  if (!RoomOnDisk(writing.path, plan.bytes, &noRoom)) {
+    aviFileCalls.showWarning(noRoom);
+    return 0;
+  }
+  if (plan.form == AviForm::kOpenDml) return WriteLongReferenceAvi(info, plan.odml, writing.path);
   aviFileCalls.fileInit();
   if (!Succeeded(&writing,
                  aviFileCalls.fileOpen(&writing.file, writing.path.c_str(), kCreateMode, nullptr)))

@@ -16,13 +16,15 @@ enum class Cause {
                           // no short form; the run serves anyway
   kMappingFailed,         // width, height, frameBytes: the frame the region is for
   kSyncObjectsFailed,
-  kAviFailed,  // file: the output path; aviReason and the codes: why
+  kAviFailed,     // file: the output path; aviReason and the codes: why
+  kNoRoomOnDisk,  // file: the output path; bytesNeeded, bytesFree: the room
+                  // the file takes and the room its disk has
 };
 
 // Why the reference AVI could not be written where the system gives no reason.
 enum class AviReason {
   kSystem,       // result and systemError tell
-  kTooLarge,     // the project does not fit an AVI 1.0 file
+  kTooLarge,     // the project is beyond what an AVI file can describe
   kNoAudioData,  // the host delivered sample frames without their data
 };
 
@@ -32,6 +34,8 @@ struct Warning {
   int32_t width = 0;
   int32_t height = 0;
   int64_t frameBytes = 0;
+  int64_t bytesNeeded = 0;
+  int64_t bytesFree = 0;
   AviReason aviReason = AviReason::kSystem;
   HRESULT result = S_OK;  // the failed call's result
   DWORD systemError = 0;  // GetLastError right after it

@@ -18,7 +18,8 @@ const WarningPattern kWarningPatterns[] = {
      L"It runs in this host or in another one; only one output can serve at a time. "
      L"Stop that output, then start this one again.",
      L"別の出力が Zelvanoor でフレームサーブ中です。\n\n"
-     L"このホストか別のホストで動いています。フレームを提供できる出力は一度に 1 つだけです。"
+     L"その出力は、このホストまたは別のホストで実行中です。フレームを提供できる出力は一度に 1 "
+     L"つだけです。"
      L"その出力を中止してから、もう一度出力してください。"},
     {Cause::kCodecFileMissing,
      L"The codec file is missing beside the plug-in:\n%1\n\n"
@@ -28,12 +29,13 @@ const WarningPattern kWarningPatterns[] = {
      L"この名前でプラグインのフォルダーにコピーするか、セットアップ プログラムで Zelvanoor "
      L"をインストールしてください。"},
     {Cause::kRegistrationRefused,
-     L"Windows refused to register the codec (this needs administrator rights).\n\n"
-     L"Video applications cannot read this output's AVI file, but the output serves all the "
+     L"The codec could not be registered.\n\n"
+     L"Windows refused the registration (it needs administrator rights). Video applications "
+     L"cannot read this output's AVI file, but the output serves all the "
      L"same: zvpipe works now.\n\n"
      L"To let the applications read it, install Zelvanoor once with its setup program, or start "
      L"the host with \"Run as administrator\".",
-     L"Codecのインストールに失敗しました。\n\n"
+     L"コーデックを登録できませんでした。\n\n"
      L"コーデックの登録を Windows が拒否しました（管理者の権限が必要です）。"
      L"この出力の AVI ファイルはビデオのアプリケーションからは読めませんが、"
      L"フレームの提供はこのまま続きます。zvpipe はすぐに使えます。\n\n"
@@ -60,6 +62,7 @@ const WarningPattern kWarningPatterns[] = {
      L"output's frames may have been smaller), and other programs if memory is short; then "
      L"output again.",
      L"FileMappingObjectの作成に失敗しました。\n"
+     L"フレーム用の共有メモリを確保できませんでした。\n"
      L"フレームの大きさ: %1 × %2 ピクセル、%3 バイト\n\n"
      L"Zelvanoor の参照 AVI を開いたままのアプリケーションをすべて閉じてください"
      L"（前の出力のフレームが小さかったときに起きます）。メモリが足りなければ、"
@@ -83,6 +86,17 @@ const WarningPattern kWarningPatterns[] = {
      L"AVIファイルの作成に失敗しました。\n"
      L"ファイル: %1\n"
      L"理由: %2"},
+    {Cause::kNoRoomOnDisk,
+     L"The AVI file does not fit on its disk.\n"
+     L"File: %1\n"
+     L"Needed: %2\n"
+     L"Free: %3\n\n"
+     L"Nothing has been written. Make room on that disk, or output to another disk.",
+     L"AVIファイルがディスクに収まりません。\n"
+     L"ファイル: %1\n"
+     L"必要な容量: %2\n"
+     L"空き容量: %3\n\n"
+     L"ファイルは書き込んでいません。ディスクの空きを増やすか、別のディスクに出力してください。"},
 };
 
 struct ReasonPattern {
@@ -93,8 +107,10 @@ struct ReasonPattern {
 
 const ReasonPattern kReasonPatterns[] = {
     {AviReason::kTooLarge,
-     L"The project does not fit into the 2 GB of an AVI 1.0 file. Output it in parts.",
-     L"プロジェクトが AVI 1.0 ファイルの上限 2 GB に収まりません。分けて出力してください。"},
+     L"The project is beyond what an AVI file can describe (too many frames, or an audio rate "
+     L"too high). See \"Limits\" in the guide.",
+     L"プロジェクトが AVI ファイルで表せる範囲を超えています（フレーム数が多すぎるか、"
+     L"音声のレートが高すぎます）。ガイドの「制限事項」をご覧ください。"},
     {AviReason::kNoAudioData, L"The host delivered audio without its data.",
      L"ホストから音声のデータが渡されませんでした。"},
     // The system had no words for the codes: %1 is the code.
@@ -105,17 +121,27 @@ const wchar_t *InLanguage(const wchar_t *english, const wchar_t *japanese, Langu
   return language == Language::kJapanese ? japanese : english;
 }
 
-// Digits by hand: the C library's wide formatting differs between the
-// runtimes the plug-in may meet.
-std::wstring Number(int64_t value) {
-  const bool negative = value < 0;
-  uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);
-  std::wstring digits;
-  do {
-    digits.insert(digits.begin(), wchar_t(L'0' + rest % 10));
-    rest /= 10;
-  } while (rest);
-  return negative ? L"-" + digits : digits;
+// Digits in groups of three, as the figures of a disk's size are read.
+std::wstring Grouped(int64_t value) {
+  std::wstring digits = Number(value);
+  const size_t first = digits[0] == L'-' ? 1 : 0;
+  for (size_t at = digits.size(); at > first + 3; at -= 3) digits.insert(at - 3, 1, L',');
+  return digits;
+}
+
+// A size as Windows shows sizes (GB and MB of 1024), two decimals, with the
+// exact byte count after it.
+std::wstring ByteSize(int64_t bytes, Language language) {
+  // GB from the first figure that would show as 1024.00 MB.
+  const int64_t megabyteHundredths = int64_t(double(bytes) * 100.0 / double(1 << 20) + 0.5);
+  const bool gigabytes = megabyteHundredths >= 1024 * 100;
+  const int64_t hundredths =
+      gigabytes ? int64_t(double(bytes) * 100.0 / double(1 << 30) + 0.5) : megabyteHundredths;
+  std::wstring cents = Number(hundredths % 100);
+  if (cents.size() < 2) cents.insert(0, 1, L'0');
+  const std::wstring size = Number(hundredths / 100) + L"." + cents + (gigabytes ? L" GB" : L" MB");
+  return language == Language::kJapanese ? size + L"（" + Grouped(bytes) + L" バイト）"
+                                         : size + L" (" + Grouped(bytes) + L" bytes)";
 }
 
 std::wstring Hex(uint32_t value) {
@@ -138,6 +164,19 @@ std::wstring AviReasonText(const Warning &warning, Language language,
 }
 
 }  // namespace
+
+// Digits by hand: the C library's wide formatting differs between the
+// runtimes the plug-in may meet.
+std::wstring Number(int64_t value) {
+  const bool negative = value < 0;
+  uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);
+  std::wstring digits;
+  do {
+    digits.insert(digits.begin(), wchar_t(L'0' + rest % 10));
+    rest /= 10;
+  } while (rest);
+  return negative ? L"-" + digits : digits;
+}
 
 std::wstring FillIn(const std::wstring &pattern, const std::wstring *arguments, int count) {
   std::wstring text;
@@ -174,6 +213,10 @@ std::wstring WarningText(const Warning &warning, Language language,
       break;
     case Cause::kAviFailed:
       arguments = {warning.file, AviReasonText(warning, language, systemReason)};
+      break;
+    case Cause::kNoRoomOnDisk:
+      arguments = {warning.file, ByteSize(warning.bytesNeeded, language),
+                   ByteSize(warning.bytesFree, language)};
       break;
     case Cause::kAnotherOutputServing:
     case Cause::kRegistrationRefused:

@@ -61,18 +61,20 @@ def files_nsh(top):
                 lines.append('  !insertmacro InstallProgram "${FOLDER}" "%s" "%s"'
                              % (windows_path(top, path), base_name(path)))
         lines.append("!macroend")
-    lines.append("!macro DeleteTools FOLDER")
+    # Each installed file's path, given to a macro: the setup's and the
+    # uninstaller's ways of taking one away differ.
+    lines.append("!macro ForEachTool MACRO FOLDER")
     for _, path in manifest.setup_tools():
-        lines.append('  Delete /REBOOTOK "${FOLDER}\\%s"' % base_name(path))
+        lines.append('  !insertmacro ${MACRO} "${FOLDER}\\%s"' % base_name(path))
     lines.append("!macroend")
     lines.append("!macro InstallDocuments FOLDER")
     for path in manifest.setup_documents():
         lines.append('  !insertmacro InstallDocument "${FOLDER}" "%s" "%s"'
                      % (windows_path(top, path), base_name(path)))
     lines.append("!macroend")
-    lines.append("!macro DeleteDocuments FOLDER")
+    lines.append("!macro ForEachDocument MACRO FOLDER")
     for path in manifest.setup_documents():
-        lines.append('  Delete "${FOLDER}\\%s"' % base_name(path))
+        lines.append('  !insertmacro ${MACRO} "${FOLDER}\\%s"' % base_name(path))
     lines.append("!macroend")
     for language in ("en", "ja"):
         guide = "guide-%s.html" % language

@@ -9,10 +9,19 @@
 ; the links an install made.
 !define GUIDE_LINK_EN "Zelvanoor guide (English)"
 !define GUIDE_LINK_JA "Zelvanoor ガイド（日本語）"
+; The tools' links are named in the user's language; the uninstaller takes
+; either away.
+!define TOOLS_LINK_EN "Zelvanoor tools (Command Prompt)"
+!define TOOLS_LINK_JA "Zelvanoor ツール（コマンドプロンプト）"
+!define CHECK_LINK_EN "Check the Zelvanoor install"
+!define CHECK_LINK_JA "Zelvanoor インストールの確認"
+; Where the tools go in the product's folder, as the guide names it.
+!define TOOLS_FOLDER "tools"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; What the next install and the uninstaller need to know: where the plug-in
-; went, and which one.
+; went, which one, and whether the setup made its folder (PluginFolderMade 1),
+; which the uninstaller then takes away when nothing else is in it.
 !define PRODUCT_KEY "Software\${PRODUCT}"
 
 ; The product's own entries live in the view of its bitness: the 64-bit one on
@@ -39,6 +48,7 @@ Function ReadEarlierInstall
   ${EndIf}
   ReadRegStr $EarlierPluginFolder HKLM "${PRODUCT_KEY}" "PluginFolder"
   ReadRegStr $EarlierPluginBits HKLM "${PRODUCT_KEY}" "PluginBits"
+  ReadRegStr $EarlierPluginFolderMade HKLM "${PRODUCT_KEY}" "PluginFolderMade"
   StrCpy $PluginFolder $EarlierPluginFolder
   StrCpy $PluginBits $EarlierPluginBits
   ${If} $PluginBits == ""
@@ -68,6 +78,12 @@ Function RemoveEarlierPlugin
   !insertmacro PluginFileOf $PluginBits $R1
   ${If} "$EarlierPluginFolder\$R0" != "$PluginFolder\$R1"
     Delete /REBOOTOK "$EarlierPluginFolder\$R0"
+  ${EndIf}
+  ; A folder the earlier install made, and which is no longer used, goes
+  ; when nothing else is in it.
+  ${If} $EarlierPluginFolderMade == 1
+  ${AndIf} $EarlierPluginFolder != $PluginFolder
+    RMDir "$EarlierPluginFolder"
   ${EndIf}
 FunctionEnd
 

@@ -6,21 +6,37 @@
 ;            -DSETUP_NAME=<its file name>
 ;            [-DTARGET=amd64-unicode] zelvanoor.nsi
 ;
-; What it does: the codecs, the tools and the guides go into the product's
-; folder under Program Files; vidc.ZVNR is registered machine-wide in each
-; registry view, naming the codec of that view's bitness, so that every
-; program finds the codec without a host having to register it; the plug-in
-; of the bitness the user picks goes into the host's plug-in folder. The
-; uninstaller takes all of it away again.
+; What it does: the codecs and the guides go into the product's folder under
+; Program Files, the tools into its tools folder; vidc.ZVNR is registered
+; machine-wide in each registry view, naming the codec of that view's
+; bitness, so that every program finds the codec without a host having to
+; register it; the plug-in of the bitness the user picks goes into the host's
+; plug-in folder. The Start menu gets the guides, a Command Prompt for the
+; tools and the install check. The uninstaller takes all of it away again.
 ;
-; Command line (besides NSIS's own /S and /D=):
-;   /PLUGINDIR=<folder>   the host's plug-in folder; silent mode needs it
-;                         unless an earlier install remembered one
-;   /PLUGIN=32|64         the plug-in's bitness; by default the one chosen
-;                         before, else the bitness of Windows
-; Exit status: 0 when installed (also when files in use are replaced at the
-; next start; setup.log in the product folder says so), 1 when a step
-; failed, 2 when cancelled or when silent mode has no plug-in folder.
+; Pages, and their silent equivalents (besides NSIS's own /S and /D=):
+;   the plug-in: a 32-bit or a 64-bit host    /PLUGIN=32|64, by default the
+;                                             one chosen before, else the
+;                                             bitness of Windows
+;   the product's folder                      /D=<folder>, last
+;   the host's plug-in folder                 /PLUGINDIR=<folder>; silent
+;                                             mode needs it unless an
+;                                             earlier install remembered one
+;   ...which does not exist: create it?       /CREATEPLUGINDIR
+;   where everything went                     setup.log in the product folder
+; Exit status (the README's list):
+;   0  installed, also when files in use are replaced at the next start
+;      (setup.log says which)
+;   1  a step failed (setup.log says which)
+;   2  cancelled, or the command line cannot be carried out: silent mode
+;      without a plug-in folder, /PLUGIN= other than 32 or 64, /PLUGIN=64 on
+;      32-bit Windows; nothing installed
+;   3  silent mode, the plug-in folder does not exist and /CREATEPLUGINDIR
+;      was not given; nothing installed
+; The uninstaller: 0 removed (also when files in use go at the next start,
+; or the user's own files stay), 1 a step failed, 2 cancelled. Started as
+; uninstall.exe /S it returns at once and goes on as a copy of itself; with
+; _?=<its folder> after /S it can be waited for.
 
 Unicode true
 !ifdef TARGET
@@ -36,14 +52,17 @@ ManifestDPIAware true
 !include LogicLib.nsh
 !include x64.nsh
 !include FileFunc.nsh
-!include Sections.nsh
+!include nsDialogs.nsh
+!include StrFunc.nsh
 !include "${GENERATED}\files.nsh"
 
 Var PluginFolder  ; the host's plug-in folder
 Var PluginBits    ; 32 or 64: the plug-in installed there
 Var EarlierPluginFolder  ; what an earlier install put where
 Var EarlierPluginBits
-Var PluginChoice  ; the selected plug-in section, for the radio buttons
+Var EarlierPluginFolderMade
+Var PluginFolderMade    ; 1: the setup made the plug-in folder
+Var Summary       ; where everything went, for the last page
 Var SetupLog      ; handle of setup.log while the sections run
 Var Failed        ; a step failed: exit status 1
 
@@ -67,29 +86,61 @@ VIAddVersionKey /LANG=0 LegalCopyright "Copyright (c) 2026 ${PUBLISHER}"
 VIAddVersionKey /LANG=0 OriginalFilename "${SETUP_NAME}"
 
 !define MUI_ABORTWARNING
-!define MUI_COMPONENTSPAGE_NODESC
-!insertmacro MUI_PAGE_COMPONENTS
+!define MUI_CUSTOMFUNCTION_ABORT UserCancelled
+!define MUI_CUSTOMFUNCTION_UNABORT un.UserCancelled
+Page custom PluginChoicePage PluginChoiceLeave
+!define MUI_PAGE_HEADER_TEXT "$(ProductPageTitle)"
+!define MUI_PAGE_HEADER_SUBTEXT "$(ProductPageSubtitle)"
+!define MUI_DIRECTORYPAGE_TEXT_TOP "$(ProductPageText)"
+; Modern UI hands its two texts to DirText, whose further arguments are the
+; Browse button's text and the prompt of the folder dialog: given here, so
+; that the dialog asks for the folder this page is about.
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION '$(ProductPageFolder)" "" "$(ProductBrowsePrompt)'
 !insertmacro MUI_PAGE_DIRECTORY
 !define MUI_PAGE_HEADER_TEXT "$(PluginPageTitle)"
 !define MUI_PAGE_HEADER_SUBTEXT "$(PluginPageSubtitle)"
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$(PluginPageText)"
-!define MUI_DIRECTORYPAGE_TEXT_DESTINATION "$(PluginPageFolder)"
+!define MUI_DIRECTORYPAGE_TEXT_DESTINATION '$(PluginPageFolder)" "" "$(PluginBrowsePrompt)'
 !define MUI_DIRECTORYPAGE_VARIABLE $PluginFolder
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE PluginFolderLeave
 !insertmacro MUI_PAGE_DIRECTORY
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !insertmacro MUI_PAGE_INSTFILES
+Page custom DetailsPage
+!define MUI_FINISHPAGE_TEXT "$(FinishText)"
+!define MUI_FINISHPAGE_TEXT_REBOOT "$(FinishReboot)"
 !insertmacro MUI_PAGE_FINISH
+!define MUI_PAGE_HEADER_SUBTEXT "$(UninstallConfirmSubtitle)"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
 ; The first is the fallback; otherwise the user's interface language picks.
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Japanese"
+${UnStrStr}
 !include texts.nsh
+!include stock_texts.nsh
 !include command_line.nsh
 !include setup_log.nsh
 !include codec_entries.nsh
 !include program_files.nsh
+!include setup_pages.nsh
+!include start_menu.nsh
+!include uninstall.nsh
+
+; Cancelled by the user: the README's status for it, which NSIS would make 1.
+Function UserCancelled
+  SetErrorLevel 2
+FunctionEnd
+
+Function un.UserCancelled
+  SetErrorLevel 2
+FunctionEnd
+
+; Where the tools lay before they had a folder of their own.
+!macro RemoveLooseTool PATH
+  Delete "${PATH}"
+!macroend
 
 Section "-Product" SecProduct
   SectionIn RO
@@ -98,11 +149,12 @@ Section "-Product" SecProduct
   FileOpen $SetupLog "$INSTDIR\${SETUP_LOG}" w
   FileWriteWord $SetupLog 0xFEFF
   !insertmacro Note "${PRODUCT} ${VERSION}: $INSTDIR"
+  !insertmacro ForEachTool RemoveLooseTool "$INSTDIR"
   !insertmacro InstallProgram "$INSTDIR" "${CODEC32_SOURCE}" "${CODEC32}"
-  !insertmacro InstallTools32 "$INSTDIR"
+  !insertmacro InstallTools32 "$INSTDIR\${TOOLS_FOLDER}"
   ${If} ${RunningX64}
     !insertmacro InstallProgram "$INSTDIR" "${CODEC64_SOURCE}" "${CODEC64}"
-    !insertmacro InstallTools64 "$INSTDIR"
+    !insertmacro InstallTools64 "$INSTDIR\${TOOLS_FOLDER}"
   ${EndIf}
   !insertmacro InstallDocuments "$INSTDIR"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
@@ -121,22 +173,27 @@ Section "-Product" SecProduct
   Call UseProductRegView
 
   SetShellVarContext all
-  CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${GUIDE_LINK_EN}.lnk" "$INSTDIR\${GUIDE_EN}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${GUIDE_LINK_JA}.lnk" "$INSTDIR\${GUIDE_JA}"
-SectionEnd
-
-Section "$(SectionPlugin32)" SecPlugin32
-  StrCpy $PluginBits 32
-SectionEnd
-
-Section /o "$(SectionPlugin64)" SecPlugin64
-  StrCpy $PluginBits 64
+  Call CreateLinks
 SectionEnd
 
 Section "-Plug-in folder" SecPluginFolder
   Call RemoveEarlierPlugin
-  CreateDirectory "$PluginFolder"
+  ; A folder made by an earlier install into the same place stays ours.
+  StrCpy $PluginFolderMade ""
+  ${If} $EarlierPluginFolderMade == 1
+  ${AndIf} $EarlierPluginFolder == $PluginFolder
+    StrCpy $PluginFolderMade 1
+  ${EndIf}
+  ${IfNot} ${FileExists} "$PluginFolder\*.*"
+    ClearErrors
+    CreateDirectory "$PluginFolder"
+    ${If} ${Errors}
+      !insertmacro Failure "$(^CreateFolder)$PluginFolder"
+    ${Else}
+      StrCpy $PluginFolderMade 1
+      !insertmacro Note "$(PluginFolderCreated)"
+    ${EndIf}
+  ${EndIf}
   ${If} $PluginBits == 64
     !insertmacro InstallProgram "$PluginFolder" "${PLUGIN64_SOURCE}" "${PLUGIN64}"
   ${Else}
@@ -149,13 +206,15 @@ Section "-Uninstall entry" SecEntry
   Call UseProductRegView
   WriteRegStr HKLM "${PRODUCT_KEY}" "PluginFolder" "$PluginFolder"
   WriteRegStr HKLM "${PRODUCT_KEY}" "PluginBits" "$PluginBits"
+  WriteRegStr HKLM "${PRODUCT_KEY}" "PluginFolderMade" "$PluginFolderMade"
   !insertmacro WriteUninstallEntry
+  Call WriteSummary
   ${If} ${RebootFlag}
-    !insertmacro Note "$(RestartNeeded)"
+    !insertmacro SummaryLine "$(RestartNeeded)"
     MessageBox MB_OK|MB_ICONINFORMATION "$(RestartNeeded)" /SD IDOK
   ${EndIf}
   ${If} $Failed != ""
-    !insertmacro Note "$(SetupFailed)"
+    !insertmacro SummaryLine "$(SetupFailed)"
     MessageBox MB_OK|MB_ICONEXCLAMATION "$(SetupFailed)" /SD IDOK
     SetErrorLevel 1
   ${EndIf}
@@ -174,90 +233,33 @@ Function .onInit
   ${IfNot} ${Errors}
     StrCpy $PluginBits $R1
   ${EndIf}
-  ${IfNot} ${RunningX64}
-    ; No 64-bit host runs on 32-bit Windows.
-    ${If} $PluginBits == 64
-      MessageBox MB_OK|MB_ICONSTOP "$(No64BitPlugin)" /SD IDOK
-      SetErrorLevel 2
-      Quit
-    ${EndIf}
-    !insertmacro SetSectionFlag ${SecPlugin64} ${SF_RO}
-  ${EndIf}
   ${If} $PluginBits != 32
   ${AndIf} $PluginBits != 64
     MessageBox MB_OK|MB_ICONSTOP "$(BadPluginBits)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
-  ${If} $PluginBits == 64
-    !insertmacro UnselectSection ${SecPlugin32}
-    !insertmacro SelectSection ${SecPlugin64}
-    StrCpy $PluginChoice ${SecPlugin64}
-  ${Else}
-    StrCpy $PluginChoice ${SecPlugin32}
-  ${EndIf}
-  ${If} ${Silent}
-  ${AndIf} $PluginFolder == ""
-    ; An administrator's script must fail visibly rather than install a
-    ; plug-in nowhere.
+  ${IfNot} ${RunningX64}
+  ${AndIf} $PluginBits == 64
+    ; No 64-bit host runs on 32-bit Windows.
+    MessageBox MB_OK|MB_ICONSTOP "$(No64BitPlugin)" /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}
-FunctionEnd
-
-Function .onSelChange
-  !insertmacro StartRadioButtons $PluginChoice
-    !insertmacro RadioButton ${SecPlugin32}
-    !insertmacro RadioButton ${SecPlugin64}
-  !insertmacro EndRadioButtons
-FunctionEnd
-
-Function PluginFolderLeave
-  ${If} $PluginFolder == ""
-    MessageBox MB_OK|MB_ICONEXCLAMATION "$(PluginFolderMissing)"
-    Abort
+  ${If} ${Silent}
+    ; An administrator's script must fail visibly rather than install a
+    ; plug-in nowhere, or into a folder no host reads.
+    ${If} $PluginFolder == ""
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    ${IfNot} ${FileExists} "$PluginFolder\*.*"
+      !insertmacro OptionValue "/CREATEPLUGINDIR" $R1
+      ${If} ${Errors}
+      ${OrIf} $R1 != ""
+        SetErrorLevel 3
+        Quit
+      ${EndIf}
+    ${EndIf}
   ${EndIf}
 FunctionEnd
-
-Section "Uninstall"
-  Call un.UseProductRegView
-  ReadRegStr $PluginFolder HKLM "${PRODUCT_KEY}" "PluginFolder"
-  ReadRegStr $PluginBits HKLM "${PRODUCT_KEY}" "PluginBits"
-  ${If} ${RunningX64}
-    SetRegView 64
-    !insertmacro RemoveCodecEntry 64 "$INSTDIR\${CODEC64}"
-    SetRegView 32
-    !insertmacro RemoveCodecEntry 32 "$INSTDIR\${CODEC32}"
-  ${Else}
-    !insertmacro RemoveCodecEntry 32 "$INSTDIR\${CODEC32}"
-  ${EndIf}
-  Call un.UseProductRegView
-
-  ; With the files, their new versions that still wait for a restart.
-  ${If} $PluginFolder != ""
-    Delete /REBOOTOK "$PluginFolder\${PLUGIN32}"
-    Delete /REBOOTOK "$PluginFolder\${PLUGIN64}"
-    Delete /REBOOTOK "$PluginFolder\${PLUGIN32}.new"
-    Delete /REBOOTOK "$PluginFolder\${PLUGIN64}.new"
-  ${EndIf}
-  Delete /REBOOTOK "$INSTDIR\*.new"
-  Delete /REBOOTOK "$INSTDIR\${CODEC32}"
-  Delete /REBOOTOK "$INSTDIR\${CODEC64}"
-  !insertmacro DeleteTools "$INSTDIR"
-  !insertmacro DeleteDocuments "$INSTDIR"
-  Delete "$INSTDIR\${SETUP_LOG}"
-  Delete "$INSTDIR\${UNINSTALLER}"
-  RMDir /REBOOTOK "$INSTDIR"
-
-  SetShellVarContext all
-  Delete "$SMPROGRAMS\${PRODUCT}\${GUIDE_LINK_EN}.lnk"
-  Delete "$SMPROGRAMS\${PRODUCT}\${GUIDE_LINK_JA}.lnk"
-  RMDir "$SMPROGRAMS\${PRODUCT}"
-
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  DeleteRegKey HKLM "${PRODUCT_KEY}"
-  ${If} ${RebootFlag}
-    DetailPrint "$(RestartNeededUninstall)"
-    MessageBox MB_OK|MB_ICONINFORMATION "$(RestartNeededUninstall)" /SD IDOK
-  ${EndIf}
-SectionEnd

@@ -142,7 +142,7 @@ zv_remove_tree "$rootfs"
 # First boot: create both prefixes and start one program in each, on the
 # writable image; later runs use the image read-only.
 log "first boot: the Wine prefixes"
-zv_guest_boot "$out" prepare 1800 "$work/first-boot.log" "" || {
+zv_guest_boot "$out" prepare 3600 "$work/first-boot.log" "" || {
   tail -n 40 "$work/first-boot.log"
   exit 1
 }

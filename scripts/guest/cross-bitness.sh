@@ -19,12 +19,16 @@
 #                empty and the run ends normally
 #   host64       the mirror: the 64-bit host and plug-in with both codecs
 #   setup        when FILES holds setup/*.exe: the shipped setup program (a
-#                32-bit program, as on 64-bit Windows) installs silently with
-#                the 32-bit plug-in into a folder with spaces; both views name
-#                the installed codecs; the 32-bit host serves from the
-#                installed plug-in to the installed 64-bit and 32-bit clients;
-#                the entries stay after the run; the silent uninstall leaves
-#                no file, entry or uninstall entry
+#                32-bit program, as on 64-bit Windows) refuses silently, with
+#                status 3 and no folder made, a plug-in folder that does not
+#                exist, then installs with /CREATEPLUGINDIR the 32-bit plug-in
+#                into that folder (with spaces); both views name the installed
+#                codecs; the installed install checks of both bitnesses
+#                (tools/zvcheck.exe, tools/zvcheck64.exe) say everything
+#                works; the 32-bit host serves from the installed plug-in to
+#                the installed 64-bit and 32-bit clients; the entries stay
+#                after the run; the silent uninstall, waited for (_?=), leaves
+#                no file, folder the setup made, entry or uninstall entry
 # Before them, the 32-bit build's codec_registration_test runs in this prefix.
 # Prints one line per check; exits 0 when every check held. Logs go to RESULTS.
 files=$1
@@ -205,12 +209,21 @@ if [ -n "$setup_file" ]; then
   product="$WINEPREFIX/drive_c/Program Files/Zelvanoor"
   uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zelvanoor'
   plugins="$work/setup/Plug-ins of the host"
-  mkdir -p "$plugins"
+  mkdir -p "$work/setup"
   cp "$files/win32/zvhost.exe" "$work/setup/zvhost.exe"
-  $wine "$setup_file" /S /PLUGIN=32 "/PLUGINDIR=$(winpath "$plugins")" >"$results/setup-install.log" 2>&1 </dev/null
+  $wine "$setup_file" /S /PLUGIN=32 "/PLUGINDIR=$(winpath "$plugins")" >"$results/setup-refused.log" 2>&1 </dev/null
+  status=$?
+  if [ "$status" = 3 ] && [ ! -e "$plugins" ] && [ ! -e "$product" ]; then
+    ok "setup: a plug-in folder that does not exist: status 3, nothing made"
+  else
+    bad "setup: a plug-in folder that does not exist: status $status, $(ls -d "$plugins" "$product" 2>&1 | tr '\n' ' ')"
+  fi
+  $wine "$setup_file" /S /PLUGIN=32 "/PLUGINDIR=$(winpath "$plugins")" /CREATEPLUGINDIR \
+    >"$results/setup-install.log" 2>&1 </dev/null
   status=$?
   [ "$status" = 0 ] && ok "setup: the silent install exits 0" || bad "setup: the silent install exits $status"
-  for file in Zelvanoor.vcm Zelvanoor64.vcm zvclient.exe zvclient64.exe zvpipe.exe zvpipe64.exe uninstall.exe; do
+  for file in Zelvanoor.vcm Zelvanoor64.vcm uninstall.exe tools/zvclient.exe tools/zvclient64.exe \
+    tools/zvpipe.exe tools/zvpipe64.exe tools/zvcheck.exe tools/zvcheck64.exe; do
     [ -f "$product/$file" ] || bad "setup: no $file in Program Files\\Zelvanoor"
   done
   if [ -f "$plugins/zelvanoor.$ext" ] && [ ! -e "$plugins/zelvanoor64.$ext" ]; then
@@ -220,21 +233,34 @@ if [ -n "$setup_file" ]; then
   fi
   expect_entry "after the install" 32 Zelvanoor.vcm
   expect_entry "after the install" 64 Zelvanoor64.vcm
-  after32=Zelvanoor.vcm after64=Zelvanoor64.vcm clients=$product
+  # The install check of each bitness, as the Start menu's entry starts it
+  # (without waiting for Enter here): each finds the install by itself.
+  for check in zvcheck zvcheck64; do
+    $wine "$product/tools/$check.exe" --no-wait >"$results/setup-$check.log" 2>&1 </dev/null
+    status=$?
+    if [ "$status" = 0 ]; then
+      ok "setup: the installed $check exits 0: $(tr -d '\r' <"$results/setup-$check.log" | grep . | tail -n 1)"
+    else
+      bad "setup: the installed $check exits $status"
+      tr -d '\r' <"$results/setup-$check.log" | tail -n 30 | sed 's/^/    | /'
+    fi
+  done
+  after32=Zelvanoor.vcm after64=Zelvanoor64.vcm clients=$product/tools
   serve setup 32 "$plugins/zelvanoor.$ext" Zelvanoor.vcm Zelvanoor64.vcm \
     64:getframe:0 64:icdecompress:0 32:getframe:0 32:icdecompress:0
   after32=none after64=none clients=$work/clients
-  $wine "$product/uninstall.exe" /S >"$results/setup-uninstall.log" 2>&1 </dev/null
-  # The uninstaller goes on as a copy of itself, which can delete its file;
-  # the uninstall entry is the last thing it removes. A bound, in case it
-  # never does.
-  i=0
-  while $wine reg query "$uninstall_key" </dev/null >/dev/null 2>&1 && [ $i -lt 300 ]; do
-    sleep 1
-    i=$((i + 1))
-  done
-  if [ ! -e "$product" ] && [ -z "$(ls "$plugins")" ]; then
-    ok "setup: the uninstall leaves no file"
+  # As an administrator's script waits for it: NSIS takes what follows _?=
+  # to the end of the line, unquoted.
+  printf '@"C:\\Program Files\\Zelvanoor\\uninstall.exe" /S _?=C:\\Program Files\\Zelvanoor\r\n@exit /b %%errorlevel%%\r\n' \
+    >"$work/uninstall.cmd"
+  $wine cmd /c "$(winpath "$work/uninstall.cmd")" >"$results/setup-uninstall.log" 2>&1 </dev/null
+  status=$?
+  [ "$status" = 0 ] && ok "setup: the uninstall exits 0" || bad "setup: the uninstall exits $status"
+  # When it returns, its work is done; only its own file, which Wine will
+  # not let it move away while it runs, may wait for the restart.
+  left=$(ls -A "$product" 2>/dev/null | grep -vx uninstall.exe)
+  if [ -z "$left" ] && [ ! -e "$plugins" ]; then
+    ok "setup: the uninstall leaves no file, nor the plug-in folder it made"
   else
     bad "setup: after the uninstall: $(ls "$product" "$plugins" 2>&1 | tr '\n' ' ')"
   fi

@@ -90,12 +90,8 @@ ProcessIdentity CurrentProcess() {
   return World().CurrentProcess();
 }
 
-// The model's processes can always be opened while they live: a null handle
-// means the process has ended.
 KernelObject OpenProcess(const ProcessIdentity &identity, bool *ended) {
-  KernelObject process = World().OpenProcess(identity);
-  *ended = !process;
-  return process;
+  return World().OpenProcess(identity, ended);
 }
 
 void CloseProcess(KernelObject) {}

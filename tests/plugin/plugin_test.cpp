@@ -324,7 +324,7 @@ TEST(OutputRun, RefusedRegistrationStillServesAndSaysSoOnce) {
   EXPECT_EQ(clientResult.exact, (std::vector<bool>{true, true, true}));
   ASSERT_EQ(boxes.size(), 1u);
   const std::wstring &text = boxes[0].wideText;
-  EXPECT_EQ(text.substr(0, text.find(L'\n')), L"Codecのインストールに失敗しました。");
+  EXPECT_EQ(text.substr(0, text.find(L'\n')), L"コーデックを登録できませんでした。");
   EXPECT_NE(text.find(L"zvpipe はすぐに使えます。"), std::wstring::npos) << "what to do";
   EXPECT_TRUE(boxes[0].finishEventOpenable) << "the box shows while the run serves";
   EXPECT_TRUE(FileExists(folder.file("out.avi")));

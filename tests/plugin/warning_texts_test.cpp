@@ -48,6 +48,14 @@ Warning Mapping() {
   return warning;
 }
 
+Warning NoRoom(int64_t needed, int64_t free) {
+  Warning warning = Of(Cause::kNoRoomOnDisk);
+  warning.file = L"C:\\動画\\한국어 😀\\project.avi";
+  warning.bytesNeeded = needed;
+  warning.bytesFree = free;
+  return warning;
+}
+
 Warning Avi(AviReason reason, HRESULT result, DWORD systemError) {
   Warning warning = Of(Cause::kAviFailed);
   warning.file = L"C:\\動画\\한국어 😀\\project.avi";
@@ -64,7 +72,8 @@ const TextCase kTextCases[] = {
      L"output, then start this one again."},
     {"another output, Japanese", Of(Cause::kAnotherOutputServing), L"", Language::kJapanese,
      L"別の出力が Zelvanoor でフレームサーブ中です。\n\n"
-     L"このホストか別のホストで動いています。フレームを提供できる出力は一度に 1 つだけです。"
+     L"その出力は、このホストまたは別のホストで実行中です。フレームを提供できる出力は一度に 1 "
+     L"つだけです。"
      L"その出力を中止してから、もう一度出力してください。"},
     {"codec missing, English", CodecMissing(), L"", Language::kEnglish,
      L"The codec file is missing beside the plug-in:\nD:\\ホスト\\Plugins\\zelvanoor.vcm\n\n"
@@ -76,13 +85,14 @@ const TextCase kTextCases[] = {
      L"この名前でプラグインのフォルダーにコピーするか、セットアップ プログラムで Zelvanoor "
      L"をインストールしてください。"},
     {"registration refused, English", Of(Cause::kRegistrationRefused), L"", Language::kEnglish,
-     L"Windows refused to register the codec (this needs administrator rights).\n\n"
-     L"Video applications cannot read this output's AVI file, but the output serves all the "
+     L"The codec could not be registered.\n\n"
+     L"Windows refused the registration (it needs administrator rights). Video applications "
+     L"cannot read this output's AVI file, but the output serves all the "
      L"same: zvpipe works now.\n\n"
      L"To let the applications read it, install Zelvanoor once with its setup program, or start "
      L"the host with \"Run as administrator\"."},
     {"registration refused, Japanese", Of(Cause::kRegistrationRefused), L"", Language::kJapanese,
-     L"Codecのインストールに失敗しました。\n\n"
+     L"コーデックを登録できませんでした。\n\n"
      L"コーデックの登録を Windows が拒否しました（管理者の権限が必要です）。"
      L"この出力の AVI ファイルはビデオのアプリケーションからは読めませんが、"
      L"フレームの提供はこのまま続きます。zvpipe はすぐに使えます。\n\n"
@@ -112,6 +122,7 @@ const TextCase kTextCases[] = {
      L"output again."},
     {"shared memory, Japanese", Mapping(), L"", Language::kJapanese,
      L"FileMappingObjectの作成に失敗しました。\n"
+     L"フレーム用の共有メモリを確保できませんでした。\n"
      L"フレームの大きさ: 1920 × 1080 ピクセル、6220800 バイト\n\n"
      L"Zelvanoor の参照 AVI を開いたままのアプリケーションをすべて閉じてください"
      L"（前の出力のフレームが小さかったときに起きます）。メモリが足りなければ、"
@@ -147,10 +158,20 @@ const TextCase kTextCases[] = {
      L"理由: エラー 0x12345678"},
     {"AVI too large, English", Avi(AviReason::kTooLarge, S_OK, 0), L"ignored", Language::kEnglish,
      L"The AVI file could not be written.\nFile: C:\\動画\\한국어 😀\\project.avi\n"
-     L"Reason: The project does not fit into the 2 GB of an AVI 1.0 file. Output it in parts."},
+     L"Reason: The project is beyond what an AVI file can describe (too many frames, or an "
+     L"audio rate too high). See \"Limits\" in the guide."},
     {"AVI too large, Japanese", Avi(AviReason::kTooLarge, S_OK, 0), L"ignored", Language::kJapanese,
      L"AVIファイルの作成に失敗しました。\nファイル: C:\\動画\\한국어 😀\\project.avi\n"
-     L"理由: プロジェクトが AVI 1.0 ファイルの上限 2 GB に収まりません。分けて出力してください。"},
+     L"理由: プロジェクトが AVI ファイルで表せる範囲を超えています（フレーム数が多すぎるか、"
+     L"音声のレートが高すぎます）。ガイドの「制限事項」をご覧ください。"},
+    {"no room on the disk, English", NoRoom(2684354560, 1073741823), L"", Language::kEnglish,
+     L"The AVI file does not fit on its disk.\nFile: C:\\動画\\한국어 😀\\project.avi\n"
+     L"Needed: 2.50 GB (2,684,354,560 bytes)\nFree: 1.00 GB (1,073,741,823 bytes)\n\n"
+     L"Nothing has been written. Make room on that disk, or output to another disk."},
+    {"no room on the disk, Japanese", NoRoom(5000000, 999), L"", Language::kJapanese,
+     L"AVIファイルがディスクに収まりません。\nファイル: C:\\動画\\한국어 😀\\project.avi\n"
+     L"必要な容量: 4.77 MB（5,000,000 バイト）\n空き容量: 0.00 MB（999 バイト）\n\n"
+     L"ファイルは書き込んでいません。ディスクの空きを増やすか、別のディスクに出力してください。"},
     {"AVI without audio data, English", Avi(AviReason::kNoAudioData, S_OK, 0), L"",
      Language::kEnglish,
      L"The AVI file could not be written.\nFile: C:\\動画\\한국어 😀\\project.avi\n"
@@ -169,9 +190,14 @@ TEST(WarningTexts, EachCauseInBothLanguages) {
 }
 
 TEST(WarningTexts, EachCauseHasItsOwnText) {
-  const Cause causes[] = {Cause::kAnotherOutputServing, Cause::kCodecFileMissing,
-                          Cause::kRegistrationRefused,  Cause::kMappingFailed,
-                          Cause::kSyncObjectsFailed,    Cause::kAviFailed};
+  const Cause causes[] = {Cause::kAnotherOutputServing,
+                          Cause::kCodecFileMissing,
+                          Cause::kRegistrationRefused,
+                          Cause::kCodecFolderUnnamable,
+                          Cause::kMappingFailed,
+                          Cause::kSyncObjectsFailed,
+                          Cause::kAviFailed,
+                          Cause::kNoRoomOnDisk};
   for (Language language : {Language::kEnglish, Language::kJapanese}) {
     std::wstring firstLines;
     for (Cause a : causes) {

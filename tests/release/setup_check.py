@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the setup program without running it: its name and checksum file,
 that it is a 32-bit program (which every Windows runs) built by NSIS, that it
-asks for administrator rights in its manifest, and that its version resource
-names the release's version.
+asks for administrator rights in its manifest, that its version resource
+names the release's version, and that its Japanese texts are spelt as the
+rest of Zelvanoor (setup_texts_check.py).
 
     setup_check.py SETUP --version X.Y.Z --source SOURCE_DIR
 """
@@ -14,6 +15,7 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import pe_file  # noqa: E402
+import setup_texts_check  # noqa: E402
 from archive_check import COPYRIGHT, Checker, load_manifest  # noqa: E402
 
 ADMINISTRATOR = b'requestedExecutionLevel level="requireAdministrator"'
@@ -52,6 +54,8 @@ def check_setup(setup, version, source, kind="PE32"):
               "LegalCopyright": COPYRIGHT, "OriginalFilename": name}
     for key, value in wanted.items():
         c.check(strings.get(key) == value, "%s is %r, expected %r" % (key, strings.get(key), value))
+    for failure in setup_texts_check.check_setup_texts(source):
+        c.check(False, failure)
     return c.failures
 
 

@@ -7,14 +7,23 @@ installed).
   it is the same file. The prefix runs 64-bit programs only, so what runs
   here is the same script built for NSIS's 64-bit target from the same
   archive; on 64-bit Windows both take the same paths.
-- Without a plug-in folder, silent mode fails and installs nothing.
-- An earlier version is installed into one plug-in folder, then this version
-  over it into another: one entry in the list of installed programs, of this
-  version, and the earlier plug-in gone.
-- What the install leaves: the codecs, tools and documents of the archive,
-  byte for byte, in the product's folder under Program Files; the plug-in in
-  the plug-in folder; vidc.ZVNR in each registry view naming the codec of its
-  bitness; the uninstall entry; the Start menu links to the guides.
+- The pages' silent equivalents that must install nothing, each with its
+  status: no plug-in folder (2), /PLUGIN= neither 32 nor 64 (2), a plug-in
+  folder that does not exist without /CREATEPLUGINDIR (3, and no folder made).
+- An earlier version is installed into a plug-in folder it makes
+  (/CREATEPLUGINDIR), then this version over it into another: one entry in
+  the list of installed programs, of this version, and the earlier plug-in
+  gone with the folder made for it; a tool where versions before the tools'
+  folder kept it is gone too.
+- What the install leaves: the codecs and documents of the archive, byte for
+  byte, in the product's folder under Program Files, the tools in its tools
+  folder; the plug-in in the plug-in folder; vidc.ZVNR in each registry view
+  naming the codec of its bitness; the uninstall entry; the Start menu's
+  links, each run as the Start menu runs it (setup_menu.py): the tools'
+  Command Prompt, and the install check, which says that everything works.
+- The setup's pages, cancelled and gone through, and the uninstaller's, as a
+  user clicks them (setup_pages.py), where the test build's setup_driver is
+  given.
 - The reference host loads the installed plug-in, and the installed 64-bit
   client decodes every frame exactly, through AVIFile and ICDecompress. The
   registrations are the installed ones while it serves and after its run.
@@ -22,8 +31,10 @@ installed).
   0, its log says the plug-in is replaced at the next start, and Wine's
   restart puts the new file in place.
 - The uninstaller, as the list of installed programs starts it silently,
-  leaves no file, registry entry or uninstall entry of the product, and
-  keeps another product's entry for the codec's name.
+  leaves no file, registry entry or uninstall entry of the product but the
+  user's own file beside the tools, and keeps another product's entry for
+  the codec's name; started so that it can be waited for, it has done its
+  work when it returns (setup_uninstall.py).
 - A run of the archive's plug-in after that registers while it serves and
   removes its entries when it ends, as before the install.
 """
@@ -36,6 +47,9 @@ import sys
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import setup_check  # noqa: E402
+import setup_menu  # noqa: E402
+import setup_pages  # noqa: E402
+import setup_uninstall  # noqa: E402
 from programs import WINE, check, log, run_program, winpath  # noqa: E402
 
 WINESERVER = "/usr/lib/wine/wineserver"
@@ -46,6 +60,8 @@ PRODUCT_FOLDER = r"C:\Program Files\Zelvanoor"
 EARLIER_VERSION = "0.9.0"
 # What the setup adds to the archive's files in the product's folder.
 SETUP_OWN_FILES = ["uninstall.exe", "setup.log"]
+TOOLS_FOLDER = "tools"
+START_MENU = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelvanoor"
 
 
 class Prefix:
@@ -160,21 +176,28 @@ def installed_codecs(prefix, manifest):
 
 
 def expect_installed(run, prefix, top, manifest, version, plugin_folder):
+    """The archive's files where the setup puts them, byte for byte: the
+    tools in the product folder's tools folder, the rest beside it."""
     folder = prefix.drive_c(PRODUCT_FOLDER)
-    archive_files = [p for _, p in manifest.setup_tools()] + list(manifest.SETUP_CODECS.values())
-    archive_files += manifest.setup_documents()
-    names = sorted([p.rsplit("/", 1)[-1] for p in archive_files] + SETUP_OWN_FILES)
-    check(sorted(os.listdir(folder)) == names, "the product's folder holds %s, expected %s"
-          % (sorted(os.listdir(folder)), names))
-    for path in archive_files:
-        with open(os.path.join(top, path), "rb") as a, open(os.path.join(folder, path.rsplit("/", 1)[-1]), "rb") as b:
-            check(a.read() == b.read(), "%s differs from the archive's %s" % (path.rsplit("/", 1)[-1], path))
+    tools = os.path.join(folder, TOOLS_FOLDER)
+    placed = [(p, os.path.join(tools, p.rsplit("/", 1)[-1])) for _, p in manifest.setup_tools()]
+    placed += [(p, os.path.join(folder, p.rsplit("/", 1)[-1]))
+               for p in list(manifest.SETUP_CODECS.values()) + manifest.setup_documents()]
+    for where in (folder, tools):
+        names = sorted([os.path.basename(i) for _, i in placed if os.path.dirname(i) == where]
+                       + (SETUP_OWN_FILES + [TOOLS_FOLDER] if where == folder else []))
+        check(sorted(os.listdir(where)) == names, "%s holds %s, expected %s"
+              % (where, sorted(os.listdir(where)), names))
+    for path, installed in placed:
+        with open(os.path.join(top, path), "rb") as a, open(installed, "rb") as b:
+            check(a.read() == b.read(), "%s differs from the archive's %s" % (installed, path))
     plugin = manifest.SETUP_PLUGINS[64]
     check(os.listdir(plugin_folder) == [plugin.rsplit("/", 1)[-1]],
           "the plug-in folder holds %s, expected the 64-bit plug-in alone" % os.listdir(plugin_folder))
     with open(os.path.join(top, plugin), "rb") as a, open(os.path.join(plugin_folder, os.listdir(plugin_folder)[0]), "rb") as b:
         check(a.read() == b.read(), "the installed plug-in differs from the archive's %s" % plugin)
-    log("installed: %s in %s; %s in the plug-in folder" % (", ".join(names), PRODUCT_FOLDER, os.listdir(plugin_folder)[0]))
+    log("installed: %s in %s, the tools in its %s folder; %s in the plug-in folder"
+        % (", ".join(sorted(os.listdir(folder))), PRODUCT_FOLDER, TOOLS_FOLDER, os.listdir(plugin_folder)[0]))
 
     expect_codec_entries(run, "after the install", installed_codecs(prefix, manifest))
     entry = reg_values(run, UNINSTALL_KEY)
@@ -186,21 +209,19 @@ def expect_installed(run, prefix, top, manifest, version, plugin_folder):
     for name, value in wanted.items():
         check(entry.get(name) == value, "uninstall entry: %s is %r, expected %r" % (name, entry.get(name), value))
     size = int(entry.get("EstimatedSize", "0"), 0)
-    on_disk = sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder))
+    on_disk = sum(os.path.getsize(i) for _, i in placed) + sum(
+        os.path.getsize(os.path.join(folder, n)) for n in SETUP_OWN_FILES)
     on_disk += sum(os.path.getsize(os.path.join(plugin_folder, n)) for n in os.listdir(plugin_folder))
-    check(abs(size - on_disk // 1024) <= len(os.listdir(folder)) + 1,
+    check(abs(size - on_disk // 1024) <= len(placed) + 3,
           "uninstall entry: EstimatedSize %d KB, the files take %d KB" % (size, on_disk // 1024))
     product = reg_values(run, PRODUCT_KEY)
     check(product is not None and product.get("PluginFolder", "").lower() == winpath(plugin_folder).lower(),
           "the plug-in folder is not remembered: %r" % product)
-    links = prefix.drive_c(r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelvanoor")
-    check(sorted(os.listdir(links)) == ["Zelvanoor guide (English).lnk", "Zelvanoor ガイド（日本語）.lnk"],
-          "Start menu: %s" % (os.listdir(links) if os.path.isdir(links) else "no Zelvanoor folder"))
-    log("uninstall entry: Zelvanoor %s, %d KB, %s; Start menu links to both guides" % (version, size, quiet))
+    log("uninstall entry: Zelvanoor %s, %d KB, %s" % (version, size, quiet))
 
 
 def expect_nothing_installed(run, prefix, when):
-    for path in (PRODUCT_FOLDER, r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Zelvanoor"):
+    for path in (PRODUCT_FOLDER, START_MENU):
         check(not os.path.exists(prefix.drive_c(path)), "%s: %s exists" % (when, path))
     for key in (UNINSTALL_KEY, PRODUCT_KEY):
         for view in (32, 64):
@@ -304,6 +325,41 @@ def serve_from_archive(run, package, top, manifest):
     expect_codec_entries(run, "after the archive's plug-in's run", {32: None, 64: None})
 
 
+def readme_statuses(source):
+    """{status: its meaning} from the README's table of the setup's exit statuses."""
+    with open(os.path.join(source, "README.md"), encoding="utf-8") as f:
+        rows = re.findall(r"^\| (\d+) \| (.*) \|$", f.read(), re.M)
+    check(rows, "the README has no table of the setup's exit statuses")
+    return {int(status): meaning for status, meaning in rows}
+
+
+def readme_status(source, words):
+    """The one status whose row in the README's table holds these words."""
+    found = [s for s, meaning in readme_statuses(source).items() if words in meaning]
+    check(len(found) == 1, "the README's exit statuses name %r in %s" % (words, found or "no row"))
+    return found[0]
+
+
+def silent_refusals(run, prefix, setup, missing_folder):
+    """The command lines that must install nothing, each with the status the
+    README gives it (found by the words of its row)."""
+
+    def status_of(words):
+        return readme_status(run.source, words)
+
+    cases = [("without a plug-in folder", [], status_of("silent mode without a plug-in folder")),
+             ("with /PLUGIN=33", ["/PLUGIN=33", "/PLUGINDIR=" + winpath(run.plugins)],
+              status_of("`/PLUGIN=` other than 32 or 64")),
+             ("with a plug-in folder that does not exist", ["/PLUGINDIR=" + winpath(missing_folder)],
+              status_of("the plug-in folder does not exist"))]
+    for what, options, wanted in cases:
+        status, text = run_setup(run, setup, *options)
+        check(status == wanted, "silent mode %s: status %d, the README says %d\n%s" % (what, status, wanted, text))
+        check(not os.path.exists(missing_folder), "silent mode %s made %s" % (what, missing_folder))
+        expect_nothing_installed(run, prefix, "after a silent setup %s" % what)
+        log("silent mode %s: status %d as the README says, nothing installed" % (what, status))
+
+
 def walk(args, archive, package):
     """`package` is package_test, whose host and folders this walk shares."""
     sys.path.insert(0, os.path.join(args.source, "release", "setup"))
@@ -339,39 +395,53 @@ def walk(args, archive, package):
         os.makedirs(d)
     run.zvhost = args.zvhost
     run.source = args.source
+    run.setup_driver = getattr(args, "setup_driver", None)
     earlier_plugins = os.path.join(run.work, "host", "earlier-plugins")
-    os.makedirs(earlier_plugins)
     with Prefix(os.path.join(work, "prefix")) as prefix:
-        status, text = run_setup(run, setup)
-        check(status != 0, "silent mode without a plug-in folder: status 0\n%s" % text)
-        expect_nothing_installed(run, prefix, "after a silent setup without a plug-in folder")
-        log("silent mode without a plug-in folder: status %d, nothing installed" % status)
+        path_before = setup_menu.system_path(run, reg_values)
+        silent_refusals(run, prefix, setup, earlier_plugins)
+        this = sys.modules[__name__]
+        if run.setup_driver:
+            setup_pages.cancel_on_first_page(run, prefix, setup, this, readme_status(args.source, "cancelled by the user"))
 
-        status, text = run_setup(run, earlier, "/PLUGINDIR=" + winpath(earlier_plugins))
-        check(status == 0, "the earlier version's setup: status %d\n%s" % (status, text))
+        # The earlier version makes its plug-in folder, as an administrator allowed.
+        status, text = run_setup(run, earlier, "/PLUGINDIR=" + winpath(earlier_plugins), "/CREATEPLUGINDIR")
+        check(status == 0 and os.path.isdir(earlier_plugins),
+              "the earlier version's setup with /CREATEPLUGINDIR: status %d\n%s" % (status, text))
+        # Versions before the tools' folder kept the tools beside the codecs.
+        shutil.copy2(os.path.join(top, manifest.setup_tools()[0][1]), prefix.drive_c(PRODUCT_FOLDER))
         status, text = run_setup(run, setup, "/PLUGINDIR=" + winpath(run.plugins))
         check(status == 0, "the setup over version %s: status %d\n%s" % (EARLIER_VERSION, status, text))
-        check(os.listdir(earlier_plugins) == [], "the earlier version's plug-in folder still holds %s"
-              % os.listdir(earlier_plugins))
-        log("installed over version %s: its plug-in is gone from its folder" % EARLIER_VERSION)
+        check(not os.path.exists(earlier_plugins), "the plug-in folder the earlier version made is left")
+        log("installed over version %s: its plug-in is gone, with the folder it made" % EARLIER_VERSION)
         expect_installed(run, prefix, top, manifest, args.version, run.plugins)
+        setup_menu.check_start_menu(run, prefix, PRODUCT_FOLDER, PRODUCT_FOLDER + "\\" + TOOLS_FOLDER, START_MENU,
+                                    path_before, reg_values)
 
-        run.tools = prefix.drive_c(PRODUCT_FOLDER)
+        run.tools = os.path.join(prefix.drive_c(PRODUCT_FOLDER), TOOLS_FOLDER)
         run.plugin = manifest.SETUP_PLUGINS[64].rsplit("/", 1)[-1]
         serve_installed(run, prefix, package, manifest, setup, top)
 
         # Another product's entry in one view, which the uninstall must keep.
         other = "C:\\Other\\codec.dll"
         set_codec_entry(run, 32, other)
-        uninstall(run, prefix)
+        setup_uninstall.uninstall_leaving_user_file(run, prefix, this)
         check(codec_entry(run, 32) == other, "the uninstall changed another product's entry to %r"
               % codec_entry(run, 32))
         log("the uninstall kept another product's entry in the 32-bit view")
         set_codec_entry(run, 32, None)
         expect_nothing_installed(run, prefix, "after the uninstall")
-        check(os.listdir(run.plugins) == [], "after the uninstall the plug-in folder holds %s"
-              % os.listdir(run.plugins))
         log("uninstalled: no file, registry entry, uninstall entry or Start menu link of the product left")
+
+        if run.setup_driver:
+            made = setup_pages.install_through_pages(run, prefix, setup, this)
+            setup_pages.uninstall_through_pages(run, prefix, this, made)
+            expect_nothing_installed(run, prefix, "after the setup's and the uninstaller's pages")
+        else:
+            log("the setup's pages are not walked here: no setup_driver was given")
+
+        setup_uninstall.waitable_uninstall(run, prefix, setup, this)
+        expect_nothing_installed(run, prefix, "after the uninstall that was waited for, and a restart")
 
         # The archive's plug-in registers the path of the codec beside it,
         # which must have no space: the system's driver loader would cut it.

@@ -286,8 +286,16 @@ TEST(RecordedCalls, EdgeCasesAndFailures) {
                   "abortRequested()", "reportProgress(1, 3)", "AVIStreamWrite(stream1, 1, 1, 4)",
                   "fetchAudio(3, 3)"}),
             with(closeBoth, {kFailureBox}))},
-      {"a project one frame over the AVI size limit: the box before anything else",
+      // The long form makes no AVIFile call; its file cannot be made where
+      // this one goes.
+      {"a project one frame over the AVI 1.0 size limit: no AVIFile call",
        Project(kBoth, kFramesThatFit + 1, (kFramesThatFit + 1) * 1600),
+       kPlain,
+       kPlatform,
+       kFailed,
+       {kFailureBox}},
+      {"more frames than any form indexes: the box before anything else",
+       Project(kBoth, 40000000, 200000000),
        kPlain,
        kPlatform,
        kFailed,

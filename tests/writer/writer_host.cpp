@@ -9,6 +9,11 @@ namespace {
 WriterHost *current;
 const uint32_t kSampleRate = 48000;
 const int kChannels = 2;
+
+// The channels of the host's 16-bit audio, as the writer reads them.
+int ChannelsOf(const OutputInfo &info) {
+  return int(info.audioChannels & 0xFFFF);
+}
 }  // namespace
 
 HostScript ShortAt(int32_t frame, int32_t by) {
@@ -81,10 +86,11 @@ void *__cdecl WriterHost::FetchAudio(int32_t start, int32_t length, int32_t *del
   *delivered = count;
   if (host.frame_ == host.script_.nullFrame) return nullptr;
   static int16_t notToBeRead[1];
-  if (count <= 0 || int64_t(count) * kChannels > 1 << 24)
+  const int channels = ChannelsOf(host.info_);
+  if (count <= 0 || int64_t(count) * channels > 1 << 24)
     return notToBeRead;  // counts the writer must refuse or skip
-  host.buffer_.assign(size_t(count) * kChannels, 0);
-  RenderDemoAudio(start, count, kChannels, kSampleRate, host.buffer_.data());
+  host.buffer_.assign(size_t(count) * channels, 0);
+  RenderDemoAudio(start, count, channels, host.info_.audioSampleRate, host.buffer_.data());
   host.deliveries_.push_back({start, count, host.buffer_.data()});
   return host.buffer_.data();
 }
@@ -116,8 +122,8 @@ std::vector<uint8_t> WriterHost::ExpectedAudio() const {
   std::vector<uint8_t> audio;
   const size_t block = info_.audioBlockSize;
   for (const Delivery &d : deliveries_) {
-    std::vector<int16_t> pcm(size_t(d.count) * kChannels);
-    RenderDemoAudio(d.start, d.count, kChannels, kSampleRate, pcm.data());
+    std::vector<int16_t> pcm(size_t(d.count) * ChannelsOf(info_));
+    RenderDemoAudio(d.start, d.count, ChannelsOf(info_), info_.audioSampleRate, pcm.data());
     const size_t at = size_t(d.start) * block;
     audio.resize(at, 0);  // silence up to the slice (or cut back where slices overlap)
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(pcm.data());

@@ -24,7 +24,8 @@ HostScript AbortAt(int32_t frame, int32_t value = 1);
 HostScript NullAt(int32_t frame);
 HostScript Delivering(int32_t count);
 
-// A project of the demo pattern: 2-channel 16-bit audio at 48 kHz.
+// A project of the demo pattern: 2-channel 16-bit audio at 48 kHz. The host
+// renders the demo tone for whatever channels and rate the project states.
 OutputInfo DemoOutput(int32_t flags, int32_t frameCount, int32_t audioSampleCount,
                       const char *outputPath);
 

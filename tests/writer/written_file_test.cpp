@@ -150,7 +150,8 @@ TEST(WrittenFile, FailuresShowOneBox) {
       {"a null audio buffer with a count", false, NullAt(2),
        L"ホストから音声のデータが渡されませんでした。"},
       {"a delivered count whose byte count needs more than 32 bits", false, Delivering(0x20000000),
-       L"プロジェクトが AVI 1.0 ファイルの上限 2 GB に収まりません。分けて出力してください。"},
+       L"プロジェクトが AVI ファイルで表せる範囲を超えています（フレーム数が多すぎるか、"
+       L"音声のレートが高すぎます）。ガイドの「制限事項」をご覧ください。"},
   };
   for (const FailureCase &c : cases) {
     SCOPED_TRACE(c.name);

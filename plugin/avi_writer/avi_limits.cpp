@@ -1,0 +1,3 @@
+#include "avi_limits.h"
+
+AviLimits aviLimits = kDefaultAviLimits;
