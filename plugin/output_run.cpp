@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "notice_box.h"
 #include "reference_avi_writer.h"
+#include "serving_window.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ int32_t OpenExchange(OutputRun *run) {
 
 int32_t CloseExchange(OutputRun *run) {
   EndNotice(&run->notice);
+  EndServingWindow(&run->window);
   CloseExchangeObjects(&run->exchange);
   RemoveCodecs(&run->codecs);
   // Only now may another run start: its registration must outlive our removal.
@@ -95,7 +97,11 @@ int32_t RunOutputIn(OutputRun *run, OutputInfo *info) {
     warning.file = FolderOf(FromAnsiCodePage(codecPath));
     StartNotice(&run->notice, warning);
   }
-  while (info->abortRequested() != 1) {
+  run->exchange.tally = &run->tally;
+  StartServingWindow(&run->window, FromAnsiCodePage(info->outputPath), info->frameCount,
+                     &run->tally);
+  // The window's Stop ends the run as the host's abort does, at the next turn.
+  while (info->abortRequested() != 1 && !StopPressed(run->window)) {
     info->reportProgress(info->frameCount, info->frameCount);
     ServeFrameRequest(run->exchange, info->fetchVideo);
   }

@@ -17,6 +17,10 @@ zv_wine_env() {
   export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
   export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
   export WINESERVER=$ZV_WINESERVER
+  # The tests, the demo and the benchmark serve under a display nobody sees,
+  # where closing a window can take long: the plug-in's serving window stays
+  # off unless the caller asks for it (the tests of the window do).
+  export ZELVANOOR_WINDOW=${ZELVANOOR_WINDOW:-0}
   if [ ! -f "$WINEPREFIX/.zelvanoor-booted" ]; then
     # A half-made prefix (an interrupted boot) is worse than none.
     rm -rf "$WINEPREFIX"

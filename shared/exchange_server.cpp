@@ -3,6 +3,7 @@
 #include "exchange_region.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
+#include "serving_tally.h"
 
 namespace {
 
@@ -53,20 +54,31 @@ bool PlainTokenIn(const ExchangeServer &server, int32_t word) {
 }
 
 // How the client of numbered request `serial` is answered, decided once per
-// request: a client of this build that said so waits on the reply event and
-// asks again through the request event; a client of an earlier build (or of
-// this build, opened while a run of one served) waits on the finish event and
-// asks through the command event.
+// request: a client of this build that said so waits on the reply event; a
+// client of an earlier build (or of this build, opened while a run of one
+// served) waits on the finish event.
 struct ReplyRoute {
   KernelObject reply;  // what its client waits on
-  KernelObject next;   // what its next request sets
-  int nextSeen;        // what the server has seen when that comes
 };
 
 ReplyRoute RouteOf(const ExchangeServer &server, int32_t serial) {
   if (server.replyEvent && kernel::Load(&server.guard->replyEventSerial) == serial)
-    return {server.replyEvent, server.requestEvent, kSeenRequest};
-  return {server.finishEvent, server.commandEvent, kSeenCommand};
+    return {server.replyEvent};
+  return {server.finishEvent};
+}
+
+// Waits up to `ms` for the command or the request event; says which came.
+int WaitForWake(const ExchangeServer &server, uint32_t ms) {
+  if (!server.requestEvent)
+    return kernel::Wait(server.commandEvent, ms) == Woke::kFirst ? kSeenCommand : kSeenNothing;
+  switch (kernel::WaitEither(server.commandEvent, server.requestEvent, ms)) {
+    case Woke::kFirst:
+      return kSeenCommand;
+    case Woke::kSecond:
+      return kSeenRequest;
+    default:
+      return kSeenNothing;
+  }
 }
 
 // Wakes the client of a request withdrawn at a run boundary, so that it
@@ -90,6 +102,7 @@ void WakeWithdrawn(const ExchangeServer &server, int32_t serial) {
 // signal (docs/exchange.md, earlier builds).
 void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   const int32_t frame = kernel::Load(RequestWord(server.view));
+  TallyRequest(server.tally, frame, server.shape.frameCount);
   if (server.guard && !RunOffers(server, frame)) return;
   const void *image = fetchVideo(frame);
   if (!image || kernel::IsSet(server.commandEvent)) return;
@@ -98,6 +111,7 @@ void AnswerPlainRequest(ExchangeServer &server, FetchVideoCallback fetchVideo) {
   if (kernel::IsSet(server.commandEvent)) return;
   if (kernel::Load(RequestWord(server.view)) != server.leftWord) return;
   kernel::Set(server.finishEvent);
+  TallyServed(server.tally);
 }
 
 // A numbered request: its token is in the guard, safe from a late reply's
@@ -111,6 +125,7 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   const int32_t prior = kernel::Load(&guard->replySerial);
   if (serial == prior) return;
   const int32_t frame = kernel::Load(&guard->requestToken);
+  TallyRequest(server.tally, frame, server.shape.frameCount);
   const int32_t word = kernel::Load(RequestWord(server.view));
   const bool offered = RunOffers(server, frame);
   const bool knowsSpare = spare.offset && kernel::Load(&guard->clientSerial) == serial;
@@ -134,31 +149,14 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
     if (fromSpare) ReturnUnreadSpare(&spare);
     return;
   }
+  if (delivered) TallyServed(server.tally);
   if (knowsSpare) NoteFrameServed(&spare, frame, delivered, server.shape.frameCount);
+  kernel::Set(RouteOf(server, serial).reply);
   // With a frame to render ahead the server goes on at once; otherwise it
-  // signals and waits for the next request in one call, for the rest of the
-  // turn's poll interval.
-  const ReplyRoute route = RouteOf(server, serial);
-  if (SpareWorkDue(spare)) {
-    kernel::Set(route.reply);
-    return;
-  }
-  const Woke woke = kernel::SignalAndWait(route.reply, route.next, TurnLeft(turnStart));
-  if (woke == Woke::kFirst) server.seen = route.nextSeen;
-}
-
-// Waits up to `ms` for the command or the request event; says which came.
-int WaitForWake(const ExchangeServer &server, uint32_t ms) {
-  if (!server.requestEvent)
-    return kernel::Wait(server.commandEvent, ms) == Woke::kFirst ? kSeenCommand : kSeenNothing;
-  switch (kernel::WaitEither(server.commandEvent, server.requestEvent, ms)) {
-    case Woke::kFirst:
-      return kSeenCommand;
-    case Woke::kSecond:
-      return kSeenRequest;
-    default:
-      return kSeenNothing;
-  }
+  // waits for the next request for the rest of the turn's poll interval, on
+  // both events: whichever generation of client was just answered, the next
+  // request may come from the other.
+  if (!SpareWorkDue(spare)) server.seen = WaitForWake(server, TurnLeft(turnStart));
 }
 
 // Resets the event that woke the server, before the reply is signalled: a

@@ -7,6 +7,7 @@
 
 #include "exchange_guard.h"
 #include "exchange_kernel.h"
+#include "serving_tally.h"
 #include "spare_slot.h"
 
 // The host's frame callback (cdecl, as every call across the host boundary).
@@ -43,6 +44,7 @@ struct ExchangeServer {
   // is told from a stale wake by having changed it.
   int32_t leftWord = 0;
   NamedObjectHandles named;
+  ServingTally *tally = nullptr;  // what a display of the run reads; null: none
 };
 
 // Sets up the guard of a freshly created record for its run.

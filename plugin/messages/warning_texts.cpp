@@ -18,7 +18,8 @@ const WarningPattern kWarningPatterns[] = {
      L"It runs in this host or in another one; only one output can serve at a time. "
      L"Stop that output, then start this one again.",
      L"別の出力が Zelvanoor でフレームサーブ中です。\n\n"
-     L"このホストか別のホストで動いています。フレームを提供できる出力は一度に 1 つだけです。"
+     L"その出力は、このホストまたは別のホストで実行中です。フレームを提供できる出力は一度に 1 "
+     L"つだけです。"
      L"その出力を中止してから、もう一度出力してください。"},
     {Cause::kCodecFileMissing,
      L"The codec file is missing beside the plug-in:\n%1\n\n"
@@ -28,12 +29,13 @@ const WarningPattern kWarningPatterns[] = {
      L"この名前でプラグインのフォルダーにコピーするか、セットアップ プログラムで Zelvanoor "
      L"をインストールしてください。"},
     {Cause::kRegistrationRefused,
-     L"Windows refused to register the codec (this needs administrator rights).\n\n"
-     L"Video applications cannot read this output's AVI file, but the output serves all the "
+     L"The codec could not be registered.\n\n"
+     L"Windows refused the registration (it needs administrator rights). Video applications "
+     L"cannot read this output's AVI file, but the output serves all the "
      L"same: zvpipe works now.\n\n"
      L"To let the applications read it, install Zelvanoor once with its setup program, or start "
      L"the host with \"Run as administrator\".",
-     L"Codecのインストールに失敗しました。\n\n"
+     L"コーデックを登録できませんでした。\n\n"
      L"コーデックの登録を Windows が拒否しました（管理者の権限が必要です）。"
      L"この出力の AVI ファイルはビデオのアプリケーションからは読めませんが、"
      L"フレームの提供はこのまま続きます。zvpipe はすぐに使えます。\n\n"
@@ -60,6 +62,7 @@ const WarningPattern kWarningPatterns[] = {
      L"output's frames may have been smaller), and other programs if memory is short; then "
      L"output again.",
      L"FileMappingObjectの作成に失敗しました。\n"
+     L"フレーム用の共有メモリを確保できませんでした。\n"
      L"フレームの大きさ: %1 × %2 ピクセル、%3 バイト\n\n"
      L"Zelvanoor の参照 AVI を開いたままのアプリケーションをすべて閉じてください"
      L"（前の出力のフレームが小さかったときに起きます）。メモリが足りなければ、"
@@ -118,19 +121,6 @@ const wchar_t *InLanguage(const wchar_t *english, const wchar_t *japanese, Langu
   return language == Language::kJapanese ? japanese : english;
 }
 
-// Digits by hand: the C library's wide formatting differs between the
-// runtimes the plug-in may meet.
-std::wstring Number(int64_t value) {
-  const bool negative = value < 0;
-  uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);
-  std::wstring digits;
-  do {
-    digits.insert(digits.begin(), wchar_t(L'0' + rest % 10));
-    rest /= 10;
-  } while (rest);
-  return negative ? L"-" + digits : digits;
-}
-
 // Digits in groups of three, as the figures of a disk's size are read.
 std::wstring Grouped(int64_t value) {
   std::wstring digits = Number(value);
@@ -174,6 +164,19 @@ std::wstring AviReasonText(const Warning &warning, Language language,
 }
 
 }  // namespace
+
+// Digits by hand: the C library's wide formatting differs between the
+// runtimes the plug-in may meet.
+std::wstring Number(int64_t value) {
+  const bool negative = value < 0;
+  uint64_t rest = negative ? 0 - uint64_t(value) : uint64_t(value);
+  std::wstring digits;
+  do {
+    digits.insert(digits.begin(), wchar_t(L'0' + rest % 10));
+    rest /= 10;
+  } while (rest);
+  return negative ? L"-" + digits : digits;
+}
 
 std::wstring FillIn(const std::wstring &pattern, const std::wstring *arguments, int count) {
   std::wstring text;

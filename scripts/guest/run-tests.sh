@@ -32,6 +32,9 @@ export DISPLAY=:99
 # A crashing program ends at once, its fault in its log, instead of waiting in
 # Wine's debugger.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winedbg.exe=d"
+# No one sees the display, and closing a window there can take long: the
+# plug-in's serving window stays off but in the tests of the window.
+export ZELVANOOR_WINDOW=0
 
 # One wineserver for the whole run; Wine's background processes start now,
 # detached from the programs' output files.

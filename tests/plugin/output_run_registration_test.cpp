@@ -18,6 +18,7 @@
 #include "codec_path.h"
 #include "exchange_objects.h"
 #include "fake_registry.h"
+#include "frame_copy.h"
 #include "messages.h"
 #include "output_run.h"
 #include "scoped_exchange.h"
@@ -345,9 +346,10 @@ TEST_F(RefusedRegistration, RunServesAndTellsWhatToDoInOneBox) {
   EXPECT_EQ(clientSeen.exact, (std::vector<bool>{true, true, true}));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].wideText,
-            L"Windows refused to register the codec (this needs administrator rights).\n\n"
-            L"Video applications cannot read this output's AVI file, but the output serves all "
-            L"the same: zvpipe works now.\n\n"
+            L"The codec could not be registered.\n\n"
+            L"Windows refused the registration (it needs administrator rights). Video "
+            L"applications cannot read this output's AVI file, but the output serves all the "
+            L"same: zvpipe works now.\n\n"
             L"To let the applications read it, install Zelvanoor once with its setup program, or "
             L"start the host with \"Run as administrator\".");
   EXPECT_TRUE(seen[0].finishEventOpenable) << "the box shows while the run serves";

@@ -11,6 +11,7 @@
 #include "box_watcher.h"
 #include "exchange_objects.h"
 #include "fourcc.h"
+#include "frame_copy.h"
 #include "plugin_module.h"
 #include "scoped_exchange.h"
 #include "test_host.h"
@@ -323,7 +324,7 @@ TEST(OutputRun, RefusedRegistrationStillServesAndSaysSoOnce) {
   EXPECT_EQ(clientResult.exact, (std::vector<bool>{true, true, true}));
   ASSERT_EQ(boxes.size(), 1u);
   const std::wstring &text = boxes[0].wideText;
-  EXPECT_EQ(text.substr(0, text.find(L'\n')), L"Codecのインストールに失敗しました。");
+  EXPECT_EQ(text.substr(0, text.find(L'\n')), L"コーデックを登録できませんでした。");
   EXPECT_NE(text.find(L"zvpipe はすぐに使えます。"), std::wstring::npos) << "what to do";
   EXPECT_TRUE(boxes[0].finishEventOpenable) << "the box shows while the run serves";
   EXPECT_TRUE(FileExists(folder.file("out.avi")));

@@ -72,7 +72,8 @@ const TextCase kTextCases[] = {
      L"output, then start this one again."},
     {"another output, Japanese", Of(Cause::kAnotherOutputServing), L"", Language::kJapanese,
      L"別の出力が Zelvanoor でフレームサーブ中です。\n\n"
-     L"このホストか別のホストで動いています。フレームを提供できる出力は一度に 1 つだけです。"
+     L"その出力は、このホストまたは別のホストで実行中です。フレームを提供できる出力は一度に 1 "
+     L"つだけです。"
      L"その出力を中止してから、もう一度出力してください。"},
     {"codec missing, English", CodecMissing(), L"", Language::kEnglish,
      L"The codec file is missing beside the plug-in:\nD:\\ホスト\\Plugins\\zelvanoor.vcm\n\n"
@@ -84,13 +85,14 @@ const TextCase kTextCases[] = {
      L"この名前でプラグインのフォルダーにコピーするか、セットアップ プログラムで Zelvanoor "
      L"をインストールしてください。"},
     {"registration refused, English", Of(Cause::kRegistrationRefused), L"", Language::kEnglish,
-     L"Windows refused to register the codec (this needs administrator rights).\n\n"
-     L"Video applications cannot read this output's AVI file, but the output serves all the "
+     L"The codec could not be registered.\n\n"
+     L"Windows refused the registration (it needs administrator rights). Video applications "
+     L"cannot read this output's AVI file, but the output serves all the "
      L"same: zvpipe works now.\n\n"
      L"To let the applications read it, install Zelvanoor once with its setup program, or start "
      L"the host with \"Run as administrator\"."},
     {"registration refused, Japanese", Of(Cause::kRegistrationRefused), L"", Language::kJapanese,
-     L"Codecのインストールに失敗しました。\n\n"
+     L"コーデックを登録できませんでした。\n\n"
      L"コーデックの登録を Windows が拒否しました（管理者の権限が必要です）。"
      L"この出力の AVI ファイルはビデオのアプリケーションからは読めませんが、"
      L"フレームの提供はこのまま続きます。zvpipe はすぐに使えます。\n\n"
@@ -120,6 +122,7 @@ const TextCase kTextCases[] = {
      L"output again."},
     {"shared memory, Japanese", Mapping(), L"", Language::kJapanese,
      L"FileMappingObjectの作成に失敗しました。\n"
+     L"フレーム用の共有メモリを確保できませんでした。\n"
      L"フレームの大きさ: 1920 × 1080 ピクセル、6220800 バイト\n\n"
      L"Zelvanoor の参照 AVI を開いたままのアプリケーションをすべて閉じてください"
      L"（前の出力のフレームが小さかったときに起きます）。メモリが足りなければ、"
@@ -187,9 +190,13 @@ TEST(WarningTexts, EachCauseInBothLanguages) {
 }
 
 TEST(WarningTexts, EachCauseHasItsOwnText) {
-  const Cause causes[] = {Cause::kAnotherOutputServing, Cause::kCodecFileMissing,
-                          Cause::kRegistrationRefused,  Cause::kMappingFailed,
-                          Cause::kSyncObjectsFailed,    Cause::kAviFailed,
+  const Cause causes[] = {Cause::kAnotherOutputServing,
+                          Cause::kCodecFileMissing,
+                          Cause::kRegistrationRefused,
+                          Cause::kCodecFolderUnnamable,
+                          Cause::kMappingFailed,
+                          Cause::kSyncObjectsFailed,
+                          Cause::kAviFailed,
                           Cause::kNoRoomOnDisk};
   for (Language language : {Language::kEnglish, Language::kJapanese}) {
     std::wstring firstLines;

@@ -51,6 +51,8 @@ class ServingHost {
   // registration stays behind.
   void kill();
   DWORD exitCode() const { return process_->exitCode(); }
+  // The host's process, for a wait on its end.
+  HANDLE handle() const { return process_->handle(); }
   // What the host printed so far.
   std::string log() { return process_->output(); }
 
