@@ -161,11 +161,16 @@ int ChunkStream(uint32_t id) {
   return tens >= 0 && tens <= 9 && ones >= 0 && ones <= 9 ? tens * 10 + ones : -1;
 }
 
-bool ReadData(Walk *walk, int64_t begin, int64_t end) {
+// A movi list, or a rec list inside one: rec lists group the chunks of one
+// moment and never nest, so a file whose lists nest deeper is damaged, and is
+// refused before its depth can exhaust the stack.
+bool ReadData(Walk *walk, int64_t begin, int64_t end, bool insideRec) {
   ReferenceAviContents &avi = *walk->avi;
   return ForEachChunk(walk, begin, end, [&](const RiffChunk &c) {
-    if (IsRiffList(walk->source, c, kFourCCRec))
-      return ReadData(walk, RiffListBegin(c), RiffListEnd(c));
+    if (IsRiffList(walk->source, c, kFourCCRec)) {
+      if (insideRec) return walk->Fail("is damaged (a rec list lies inside another)");
+      return ReadData(walk, RiffListBegin(c), RiffListEnd(c), true);
+    }
     const int stream = ChunkStream(c.id);
     if (stream == walk->videoStream) {
       uint8_t token[4];
@@ -175,7 +180,7 @@ bool ReadData(Walk *walk, int64_t begin, int64_t end) {
       if (!walk->source.read(walk->source.context, c.payload, token, 4))
         return walk->Fail("cannot be read");
       avi.tokens.push_back(ReadFrameToken(token));
-    } else if (stream == walk->audioStream && c.size > 0) {
+    } else if (stream >= 0 && stream == walk->audioStream && c.size > 0) {
       avi.audioPieces.push_back(AviAudioPiece{c.payload, uint32_t(c.size)});
       avi.audioBytes += c.size;
     }
@@ -198,7 +203,7 @@ bool ReadFirstPart(Walk *walk, const RiffChunk &riff) {
     if (IsRiffList(walk->source, c, kFourCCOdml)) return ReadOdmlList(walk, c);
     if (IsRiffList(walk->source, c, kFourCCMovi)) {
       if (!walk->headersRead) return walk->Fail("has its frames before its headers");
-      return ReadData(walk, RiffListBegin(c), RiffListEnd(c));
+      return ReadData(walk, RiffListBegin(c), RiffListEnd(c), false);
     }
     return true;
   });
@@ -208,7 +213,7 @@ bool ReadFirstPart(Walk *walk, const RiffChunk &riff) {
 bool ReadLaterPart(Walk *walk, const RiffChunk &riff) {
   return ForEachChunk(walk, RiffListBegin(riff), RiffListEnd(riff), [&](const RiffChunk &c) {
     return !IsRiffList(walk->source, c, kFourCCMovi) ||
-           ReadData(walk, RiffListBegin(c), RiffListEnd(c));
+           ReadData(walk, RiffListBegin(c), RiffListEnd(c), false);
   });
 }
 

@@ -1,7 +1,5 @@
 #include "exchange_client.h"
 
-#include <cstring>
-
 #include "exchange_region.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
@@ -99,6 +97,15 @@ KernelObject HostProcess(const ExchangeClient &client) {
   return known.process;
 }
 
+// Whether the known run's host has ended: a dead host's run is over,
+// whatever it stated. Looked at only where a request would be refused on what
+// the run stated, so that a request it serves costs no call for it.
+bool HostEnded(const ExchangeClient &client) {
+  const KernelObject process = HostProcess(client);
+  if (process && kernel::Wait(process, 0) == Woke::kFirst) client.knownRun.gone = true;
+  return client.knownRun.gone;
+}
+
 // Waits for the reply to `serial`, whose request was signalled just before.
 // Every run is waited for until it answers, ends, its process dies or the cap
 // passes: a stamped run's teardown settles the request and signals, and its
@@ -190,9 +197,10 @@ FrameReply AskGuardedRun(const ExchangeClient &client, ExchangeGuard *guard,
     const StampedRun &run = known->run;
     // A host that died ended its run, whatever it served: that comes first.
     if (IsStamped(stamp) && known->gone) return kFrameHostGone;
-    if (bytes <= 0 || uint64_t(bytes) > client.viewBytes) return kFrameRefused;
-    if (request.frame < 0 || request.frame >= run.frameCount) return kFrameRefused;
-    if (!RunServesStream(run, request.stream, client.boundProject)) return kFrameRefused;
+    if (bytes <= 0 || uint64_t(bytes) > client.viewBytes || request.frame < 0 ||
+        request.frame >= run.frameCount ||
+        !RunServesStream(run, request.stream, client.boundProject))
+      return IsStamped(stamp) && HostEnded(client) ? kFrameHostGone : kFrameRefused;
     KernelObject process = nullptr;
     int32_t spareOffset = 0;
     const Channel channel = ChannelTo(client, run);
@@ -285,10 +293,6 @@ FrameReply AskPlainServer(const ExchangeClient &client, int32_t frame, const Fra
   return kFrameDelivered;
 }
 
-void CopyOut(void *output, const uint8_t *image, int32_t bytes) {
-  std::memcpy(output, image, uint32_t(bytes));
-}
-
 }  // namespace
 
 FrameReply RequestFrame(const ExchangeClient &client, const FrameRequest &request,
@@ -359,14 +363,4 @@ StreamServed CheckStreamServed(const ExchangeClient &client, const RunShape &str
                : StreamServed::kOtherRun;
   }
   return StreamServed::kNoRun;
-}
-
-FrameReply RequestFrameCopy(const ExchangeClient &client, const FrameRequest &request,
-                            void *output) {
-  FrameSink sink;
-  sink.take = [](void *context, const uint8_t *image, int32_t bytes) {
-    CopyOut(context, image, bytes);
-  };
-  sink.context = output;
-  return RequestFrame(client, request, sink);
 }

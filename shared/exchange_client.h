@@ -121,7 +121,3 @@ enum class StreamServed {
 // run states of itself.
 StreamServed CheckStreamServed(const ExchangeClient &client, const RunShape &stream,
                                StampedRun *served = nullptr);
-
-// The same, copying the image into `output` (the stream's frame image size).
-FrameReply RequestFrameCopy(const ExchangeClient &client, const FrameRequest &request,
-                            void *output);

@@ -74,7 +74,6 @@ uint32_t Ticks();  // milliseconds, wrapping
 // consistent; none is cached by the compiler.
 int32_t Load(const SharedWord *word);
 void Store(SharedWord *word, int32_t value);
-int32_t Swap(SharedWord *word, int32_t value);
 // Stores `desired` when the word holds `expected`; returns what it held.
 int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected);
 int32_t Increment(SharedWord *word);

@@ -54,20 +54,31 @@ bool PlainTokenIn(const ExchangeServer &server, int32_t word) {
 }
 
 // How the client of numbered request `serial` is answered, decided once per
-// request: a client of this build that said so waits on the reply event and
-// asks again through the request event; a client of an earlier build (or of
-// this build, opened while a run of one served) waits on the finish event and
-// asks through the command event.
+// request: a client of this build that said so waits on the reply event; a
+// client of an earlier build (or of this build, opened while a run of one
+// served) waits on the finish event.
 struct ReplyRoute {
   KernelObject reply;  // what its client waits on
-  KernelObject next;   // what its next request sets
-  int nextSeen;        // what the server has seen when that comes
 };
 
 ReplyRoute RouteOf(const ExchangeServer &server, int32_t serial) {
   if (server.replyEvent && kernel::Load(&server.guard->replyEventSerial) == serial)
-    return {server.replyEvent, server.requestEvent, kSeenRequest};
-  return {server.finishEvent, server.commandEvent, kSeenCommand};
+    return {server.replyEvent};
+  return {server.finishEvent};
+}
+
+// Waits up to `ms` for the command or the request event; says which came.
+int WaitForWake(const ExchangeServer &server, uint32_t ms) {
+  if (!server.requestEvent)
+    return kernel::Wait(server.commandEvent, ms) == Woke::kFirst ? kSeenCommand : kSeenNothing;
+  switch (kernel::WaitEither(server.commandEvent, server.requestEvent, ms)) {
+    case Woke::kFirst:
+      return kSeenCommand;
+    case Woke::kSecond:
+      return kSeenRequest;
+    default:
+      return kSeenNothing;
+  }
 }
 
 // Wakes the client of a request withdrawn at a run boundary, so that it
@@ -140,30 +151,12 @@ void AnswerNumberedRequest(ExchangeServer &server, FetchVideoCallback fetchVideo
   }
   if (delivered) TallyServed(server.tally);
   if (knowsSpare) NoteFrameServed(&spare, frame, delivered, server.shape.frameCount);
+  kernel::Set(RouteOf(server, serial).reply);
   // With a frame to render ahead the server goes on at once; otherwise it
-  // signals and waits for the next request in one call, for the rest of the
-  // turn's poll interval.
-  const ReplyRoute route = RouteOf(server, serial);
-  if (SpareWorkDue(spare)) {
-    kernel::Set(route.reply);
-    return;
-  }
-  const Woke woke = kernel::SignalAndWait(route.reply, route.next, TurnLeft(turnStart));
-  if (woke == Woke::kFirst) server.seen = route.nextSeen;
-}
-
-// Waits up to `ms` for the command or the request event; says which came.
-int WaitForWake(const ExchangeServer &server, uint32_t ms) {
-  if (!server.requestEvent)
-    return kernel::Wait(server.commandEvent, ms) == Woke::kFirst ? kSeenCommand : kSeenNothing;
-  switch (kernel::WaitEither(server.commandEvent, server.requestEvent, ms)) {
-    case Woke::kFirst:
-      return kSeenCommand;
-    case Woke::kSecond:
-      return kSeenRequest;
-    default:
-      return kSeenNothing;
-  }
+  // waits for the next request for the rest of the turn's poll interval, on
+  // both events: whichever generation of client was just answered, the next
+  // request may come from the other.
+  if (!SpareWorkDue(spare)) server.seen = WaitForWake(server, TurnLeft(turnStart));
 }
 
 // Resets the event that woke the server, before the reply is signalled: a

@@ -3,8 +3,6 @@
 #include <cstdint>
 
 constexpr uint32_t kServerPollMs = 250;  // how long the serving loop waits for a request
-constexpr uint32_t kClientReplyTimeoutMs =
-    2000;  // how long a client waits for a server without stamp
 // How long a client waits for a stamped run before it looks at the serving
 // process too; the host's death is noticed within this much.
 constexpr uint32_t kClientFirstWaitMs = 250;

@@ -82,10 +82,6 @@ void Store(SharedWord *word, int32_t value) {
   __atomic_store_n(SharedWordAccess::Of(word), value, __ATOMIC_SEQ_CST);
 }
 
-int32_t Swap(SharedWord *word, int32_t value) {
-  return __atomic_exchange_n(SharedWordAccess::Of(word), value, __ATOMIC_SEQ_CST);
-}
-
 int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected) {
   __atomic_compare_exchange_n(SharedWordAccess::Of(word), &expected, desired, false,
                               __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);

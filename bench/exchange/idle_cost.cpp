@@ -10,7 +10,9 @@
 #include "bench_host.h"
 #include "clock.h"
 #include "exchange_objects.h"
+#include "frame_copy.h"
 #include "frame_formats.h"
+#include "plain_timeout.h"
 
 namespace {
 // Private names: the idle client must not be answered by the idle server.

@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "demo_project.h"
 #include "exchange_objects.h"
+#include "frame_copy.h"
 #include "frame_image.h"
 #include "prepared_frames.h"
 

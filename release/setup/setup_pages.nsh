@@ -51,12 +51,11 @@ Function PluginFolderLeave
     MessageBox MB_OK|MB_ICONEXCLAMATION "$(PluginFolderMissing)"
     Abort
   ${EndIf}
-  StrCpy $CreatePluginFolder ""
   ${IfNot} ${FileExists} "$PluginFolder\*.*"
+    ; Yes: the install makes it. No: this page again.
     MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(PluginFolderAbsent)" IDYES create
     Abort
     create:
-    StrCpy $CreatePluginFolder 1
   ${EndIf}
 FunctionEnd
 

@@ -62,7 +62,6 @@ Var EarlierPluginFolder  ; what an earlier install put where
 Var EarlierPluginBits
 Var EarlierPluginFolderMade
 Var PluginFolderMade    ; 1: the setup made the plug-in folder
-Var CreatePluginFolder  ; 1: the user agreed to make the plug-in folder
 Var Summary       ; where everything went, for the last page
 Var SetupLog      ; handle of setup.log while the sections run
 Var Failed        ; a step failed: exit status 1

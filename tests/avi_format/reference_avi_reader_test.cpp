@@ -145,6 +145,16 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> file, size_t length) {
   return file;
 }
 
+// The first audio chunk turned into a rec list that holds another.
+std::vector<uint8_t> NestedRec(std::vector<uint8_t> file) {
+  const size_t at = FindTag(file, "01wb", FindTag(file, "movi"));
+  const uint32_t size = uint32_t(file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16);
+  const std::string lists = "LIST____rec LIST____rec ";
+  std::copy(lists.begin(), lists.end(), file.begin() + long(at));
+  file = Patched(file, at + 4, size);
+  return Patched(file, at + 16, size - 12);
+}
+
 // Where the last part begins.
 size_t LastPart(const std::vector<uint8_t> &file) {
   size_t at = 0, last = 0;
@@ -182,6 +192,7 @@ TEST(ReferenceAviReader, RefusesDamagedFilesWithTheirReason) {
       {"a later part claiming more than the file", Patched(good, last + 4, uint32_t(good.size())),
        "runs past the end of the file"},
       {"the last part missing", Cut(good, last), "a part is missing or damaged"},
+      {"a rec list inside another", NestedRec(good), "is damaged (a rec list lies inside another)"},
       {"dmlh too short", Patched(good, dmlh + 4, 2),
        "has an AVI 2.0 header (dmlh) too short to use"},
       {"dmlh counting more frames", Patched(good, dmlh + 8, 31),

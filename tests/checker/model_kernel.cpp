@@ -60,15 +60,6 @@ void Store(SharedWord *word, int32_t value) {
   World().Word("store", raw, [raw, value] { return *raw = value; });
 }
 
-int32_t Swap(SharedWord *word, int32_t value) {
-  volatile int32_t *raw = SharedWordAccess::Of(word);
-  return World().Word("swap", raw, [raw, value] {
-    const int32_t old = *raw;
-    *raw = value;
-    return old;
-  });
-}
-
 int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected) {
   volatile int32_t *raw = SharedWordAccess::Of(word);
   return World().Word("compare and swap", raw, [raw, desired, expected] {
@@ -99,12 +90,8 @@ ProcessIdentity CurrentProcess() {
   return World().CurrentProcess();
 }
 
-// The model's processes can always be opened while they live: a null handle
-// means the process has ended.
 KernelObject OpenProcess(const ProcessIdentity &identity, bool *ended) {
-  KernelObject process = World().OpenProcess(identity);
-  *ended = !process;
-  return process;
+  return World().OpenProcess(identity, ended);
 }
 
 void CloseProcess(KernelObject) {}

@@ -407,17 +407,24 @@ ProcessIdentity World::CurrentProcess() {
   return tasks_[current_]->process->identity;
 }
 
-Object *World::OpenProcess(const ProcessIdentity &identity) {
+Object *World::OpenProcess(const ProcessIdentity &identity, bool *ended) {
   Point([&] { return "open process " + std::to_string(identity.id); });
   const bool startKnown = identity.startLow || identity.startHigh;
+  *ended = false;
   for (auto &object : objects_) {
     if (object->kind != Object::kProcess || object->set) continue;
     if (object->identity.id != identity.id) continue;
     if (startKnown && (object->identity.startLow != identity.startLow ||
                        object->identity.startHigh != identity.startHigh))
       continue;
+    if (refusedOpens_ > 0) {
+      --refusedOpens_;
+      Note("access denied");
+      return nullptr;
+    }
     return object.get();
   }
+  *ended = true;
   return nullptr;
 }
 

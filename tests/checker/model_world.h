@@ -77,6 +77,10 @@ class World {
   // as a system hands out ids again: it lives on and never ends.
   void ReuseIdAfterDeath(int task) { tasks_[task]->idReused = true; }
   void SetKillBudget(int kills) { killBudget_ = kills; }
+  // The first `opens` opens of a live process fail, as they do on Windows
+  // for want of rights (another user's host): the caller is told that the
+  // process has not ended.
+  void SetRefusedOpens(int opens) { refusedOpens_ = opens; }
   // How many times a run may jump the clock while a task could still run.
   void SetJumpBudget(int jumps) { jumpBudget_ = jumps; }
   void SetStepLimit(size_t steps) { stepLimit_ = steps; }
@@ -122,7 +126,9 @@ class World {
   void BeginRead(const void *slot, size_t bytes);
   void EndRead(const void *slot, size_t bytes);
   ProcessIdentity CurrentProcess();
-  Object *OpenProcess(const ProcessIdentity &identity);
+  // The process `identity` names, or null; *ended says whether that is
+  // because it has ended (or the id names another process now).
+  Object *OpenProcess(const ProcessIdentity &identity, bool *ended);
 
   // The world the calling thread's task lives in.
   static World *Current();
@@ -194,6 +200,7 @@ class World {
   std::string violation_;
   int current_ = -1;
   int killBudget_ = 0;
+  int refusedOpens_ = 0;
   int jumpBudget_ = 0;
   uint64_t now_ = 1000;
   uint64_t jumped_ = 0;

@@ -21,6 +21,24 @@ const TestProject kQ = Project(2, 2, 3, 4);
 // Another project of P's shape.
 const TestProject kR = Project(3, 3, 2, 6);
 
+TestProject Named(TestProject project, uint32_t run) {
+  project.run = run;
+  return project;
+}
+
+TestProject AtRate(TestProject project, uint32_t rate) {
+  project.rate = rate;
+  return project;
+}
+
+// P's reference AVI as this build writes it, naming the run that wrote it;
+// and another run (of the same host process) of another project with P's
+// shape, length and rate: only the run tells the two apart.
+const TestProject kPNamed = Named(kP, 1);
+const TestProject kS = Named(Project(4, 3, 2, 4), 2);
+// Another project of P's shape and length, at another rate.
+const TestProject kT = AtRate(Project(5, 3, 2, 4), 30);
+
 HostPlan Host(std::vector<TestProject> runs, uint32_t renderMs = 0) {
   HostPlan host;
   host.runs = std::move(runs);
@@ -202,6 +220,67 @@ std::vector<Scenario> ExchangeScenarios() {
   givesUp->capMs = 200;
   givesUp->preemptionBound = 2;
   jumping(givesUp);
+  // Runs told apart by what only the guard's newer fields state: a file that
+  // names its run, and a project that differs from P by its rate alone.
+  add("a file naming its run while another run of its shape, length and rate serves",
+      {Host({kPNamed, kS})}, {Client("pipe", {0, 1, 2}, kPNamed), Codec("codec", {1, 2}, kPNamed)},
+      2);
+  Scenario *rate = add("next run is another project of the same shape and length, at another rate",
+                       {Host({kP, kT})}, {Client("pipe", {0, 1, 2})}, 3);
+  rate->hosts[0].deliveriesPerRun = 1;
+  // A dead host's run has ended, whatever it stated: a client that knew the
+  // run while its host lived is told so, not that the stream is another's.
+  Scenario *deadBetween =
+      add("the host dies between requests of another run and another shape", {Host({kPNamed})},
+          {Client("other run", {0, 1}, kS), Client("transposed", {0, 1}, kQ)}, 0, 500);
+  deadBetween->hosts[0].killable = true;
+  deadBetween->kills = 1;
+  // A run of 1.1 states no shape and no identity: what this build's dead run
+  // left in those fields is not its own.
+  Scenario *oldAfterDead = add("a host of 1.1 after this build's host died",
+                               {Host({kPNamed}), HostOf(Build::kRelease1_1, {kQ})},
+                               {Client("pipe", {0, 1, 2}, kPNamed)}, 0, 200);
+  oldAfterDead->hosts[0].killable = true;
+  oldAfterDead->hosts[1].name = "host of 1.1";
+  oldAfterDead->hosts[1].after = 0;
+  oldAfterDead->kills = 1;
+  // A host that cannot be opened (another user's) is neither taken for dead
+  // nor waited for past the cap.
+  Scenario *unopened = add("the host's process cannot be opened at first", {Host({kP}, 400)},
+                           {Client("pipe", {0, 1, 2}), Codec("codec", {2, 3})}, 2);
+  unopened->refusedOpens = 2;
+  Scenario *unopenedDies = add("the host's process cannot be opened and the host dies",
+                               {Host({kP}, 400)}, {Client("pipe", {0, 1, 2})}, 0, 500);
+  unopenedDies->refusedOpens = 3;
+  unopenedDies->capMs = 2000;
+  unopenedDies->hosts[0].killable = true;
+  unopenedDies->kills = 1;
+  // A host that renders for hundreds of milliseconds is waited on with its
+  // process when it dies; the next host's run is not ended by that.
+  Scenario *slowDies = add("a slow host dies and another serves", {Host({kP}, 300), Host({kP})},
+                           {Client("pipe", {0, 1, 2, 3})}, 0, 200);
+  slowDies->hosts[0].killable = true;
+  slowDies->hosts[1].name = "next host";
+  slowDies->hosts[1].after = 0;
+  slowDies->kills = 1;
+  // Request numbers that wrap beside a client that waits on the finish event:
+  // one of 1.1, and one of this build opened without the reply event.
+  for (const ClientPlan &peer : {Of(Build::kRelease1_1, "codec of 1.1", {2, 1}),
+                                 WithoutOwnEvents(Codec("codec without the reply event", {2, 1}))})
+    add(("request numbers wrap beside the " + peer.name).c_str(), {Host({kP})},
+        {Client("pipe", {0, 1, 2}), peer}, 1)
+        ->firstSerial = INT32_MAX - 1;
+  // Clients of this build are answered at once beside one that waits on the
+  // finish event, whichever asked last.
+  for (const ClientPlan &peer :
+       {Of(Build::kRelease1_1, "codec of 1.1", {1, 2, 3}),
+        Of(Build::kRelease1_0, "codec of 1.0", {2, 3}),
+        WithoutOwnEvents(Codec("codec without the reply event", {1, 2, 3}))})
+    add(("this build's client answered at once beside the " + peer.name).c_str(), {Host({kP})},
+        {Client("pipe", {0, 1, 2}), peer}, 2);
+  // A late reply signal, a jump of the clock and a preemption together.
+  jumping(add("a host as slow as the client's first wait, not run for a while",
+              {Host({kP}, kClientFirstWaitMs)}, {Client("pipe", {0, 1, 2})}, 2));
   // An application stopped inside its sink while it holds the exchange.
   Scenario *stalled = add("a stalled reader", {Host({kP})},
                           {SlowReader(Client("pipe", {0, 1}), 10000), Codec("codec", {1, 2})}, 1);

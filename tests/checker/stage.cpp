@@ -5,6 +5,7 @@
 #include "exchange_region.h"
 #include "exchange_timing.h"
 #include "frame_image.h"
+#include "plain_timeout.h"
 #include "releases/releases.h"
 #include "shared_word_access.h"
 #include "spare_slot.h"
@@ -32,7 +33,7 @@ struct InFlight {
   uint64_t start = 0;
   uint64_t jumpedAtStart = 0;  // the clock's jumps before it began
   long startTurn = 0;
-  bool sawNoRun = false;         // no run served at some point
+  bool sawNoRun = false;         // no host was alive in the serving loop of a run at some point
   bool sawOtherProject = false;  // a live host served a run of another project or shape
   bool sawHostDeath = false;     // a host had died
   bool sawClientDeath = false;   // another client had died, maybe holding the mutex
@@ -72,9 +73,10 @@ struct Stage {
   // been seen yet (-1: none).
   int32_t latePlainFrame = -1;
   bool stalls = false;  // a host or a reader takes longer than some client's cap
-  // Every host of this build renders at once, nobody dies and the clock
-  // never jumps: no request waits for the clock, and a wait that times out
-  // means a lost signal.
+  // Every host of this build renders at once, nobody dies, no reader
+  // lingers and the clock never jumps: no request of this build's clients
+  // waits for the clock, and a wait that times out means a lost signal.
+  // Clients of 1.0 and 1.1 beside them do not change that.
   bool prompt = false;
 
   explicit Stage(const Scenario &s) : scenario(s) {}
@@ -124,10 +126,18 @@ void *ZV_CDECL FetchForHost(int32_t frame) {
   return host.image.data();
 }
 
-// Takes note of a run that begins to serve, for the judge.
-void RunBegins(Stage &stage, const TestProject &project) {
+// Takes note of a run that a host begins to start: from here its project is
+// the one served, but no run serves until it has started (the host before
+// may have died serving, without ending its run).
+void RunStarts(Stage &stage, const TestProject &project) {
   stage.project = &project;
   stage.projectHost = stage.world.currentTask();
+  stage.live = false;
+}
+
+// Takes note of a run that begins to serve, for the judge.
+void RunBegins(Stage &stage, const TestProject &project) {
+  RunStarts(stage, project);
   stage.live = true;
   stage.world.Note("run of project " + std::to_string(project.id) + " serves");
 }
@@ -173,8 +183,7 @@ void ServeRunsOfThisBuild(Stage &stage, const HostPlan &plan, HostContext &conte
     const int32_t spareOffset = guarded ? SpareSlotOffset(server.frameBytes) : 0;
     if (uint64_t(RegionBytes(server.frameBytes, spareOffset)) <= stage.regionBytes)
       server.spare.offset = spareOffset;
-    stage.project = &project;
-    stage.projectHost = stage.world.currentTask();
+    RunStarts(stage, project);
     StartServing(server, kernel::CurrentProcess());
     RunBegins(stage, project);
     const int startDeliveries = stage.deliveries;
@@ -209,8 +218,7 @@ void ServeRunsOfRelease(Stage &stage, const HostPlan &plan, HostContext &context
     const TestProject &project = plan.runs[run];
     context.project = &project;
     context.image.assign(size_t(TestFrameBytes(project)), 0);
-    stage.project = &project;
-    stage.projectHost = stage.world.currentTask();
+    RunStarts(stage, project);
     host->Start(project.width, project.height, project.frameCount);
     RunBegins(stage, project);
     const int startDeliveries = stage.deliveries;
@@ -439,8 +447,10 @@ std::string Watch(Stage &stage) {
     InFlight &request = stage.inFlight[i];
     if (!request.active || stage.world.taskDied(stage.clientTasks[i])) continue;
     const ClientPlan &client = stage.scenario.clients[i];
-    const bool guarded = HasGuard(stage.scenario.hosts[0].build);
-    if (guarded ? Peek(stage.guard.serving) == kNotServing : !stage.live) request.sawNoRun = true;
+    // The model's truth, not what the guard says of itself: a wrong store
+    // into `serving` must not justify the failures it causes.
+    if (!stage.live || stage.projectHost < 0 || stage.world.taskDied(stage.projectHost))
+      request.sawNoRun = true;
     if (stage.project && stage.projectHost >= 0 && !stage.world.taskDied(stage.projectHost) &&
         (stage.project->id != client.stream.id))
       request.sawOtherProject = true;
@@ -450,7 +460,7 @@ std::string Watch(Stage &stage) {
     // fault of the protocol: the bound counts the rest.
     const uint64_t waited =
         stage.world.now() - request.start - (stage.world.jumped() - request.jumpedAtStart);
-    if (stage.prompt && waited > 0)
+    if (stage.prompt && client.build == Build::kThisBuild && waited > 0)
       return client.name + ", frame " + std::to_string(request.frame) + ": waited " +
              std::to_string(waited) + " ms for a host that answers at once";
     // A stuck host or a stalled reader costs each client at most its cap,
@@ -531,8 +541,12 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
   stage.prompt = scenario.kills == 0 && scenario.timeJumps == 0;
   for (const HostPlan &host : scenario.hosts)
     if (host.renderMs || host.build != Build::kThisBuild) stage.prompt = false;
+  // A request of the plain handshake whose token the server cannot tell from
+  // what the region held is left to its client's time-out (docs/exchange.md),
+  // and whoever waits behind it waits that long: the plain handshake's own
+  // limit, not a lost signal.
   for (const ClientPlan &client : scenario.clients)
-    if (client.build != Build::kThisBuild || client.readMs) stage.prompt = false;
+    if (client.readMs || client.build == Build::kPlain) stage.prompt = false;
   stage.regionWords.assign(size_t(largest + 3) / 4, 0);
   stage.region = reinterpret_cast<uint8_t *>(stage.regionWords.data());
   stage.regionBytes = uint64_t(largest);
@@ -561,6 +575,7 @@ std::string RunScenario(const Scenario &scenario, Chooser &chooser, std::vector<
         scenario.clients[i].killable));
   hostsByTask.assign(scenario.hosts.size() + scenario.clients.size(), nullptr);
   stage.world.SetKillBudget(scenario.kills);
+  stage.world.SetRefusedOpens(scenario.refusedOpens);
   stage.world.SetJumpBudget(scenario.timeJumps);
   stage.world.SetTracing(trace != nullptr);
   stage.world.SetInvariant([&stage] { return Watch(stage); });

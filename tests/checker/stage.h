@@ -61,6 +61,8 @@ struct Scenario {
   uint32_t capMs = 300000;
   int32_t firstSerial = 0;  // where request numbers start
   int kills = 0;
+  // How many opens of a live host's process fail first, for want of rights.
+  int refusedOpens = 0;
   // How often a schedule may let the clock jump while a task could run.
   int timeJumps = 0;
   int preemptionBound = 2;

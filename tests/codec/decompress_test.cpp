@@ -9,6 +9,7 @@
 #include "codec_fixture.h"
 #include "exchange_objects.h"
 #include "frame_image.h"
+#include "plain_timeout.h"
 
 namespace {
 

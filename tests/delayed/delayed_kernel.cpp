@@ -19,7 +19,6 @@ void Release(KernelObject mutex);
 uint32_t Ticks();
 int32_t Load(const SharedWord *word);
 void Store(SharedWord *word, int32_t value);
-int32_t Swap(SharedWord *word, int32_t value);
 int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected);
 int32_t Increment(SharedWord *word);
 void WriteSlot(void *slot, const void *image, size_t bytes);
@@ -90,11 +89,6 @@ int32_t Load(const SharedWord *word) {
 void Store(SharedWord *word, int32_t value) {
   MaybeLate();
   win32_kernel::Store(word, value);
-}
-
-int32_t Swap(SharedWord *word, int32_t value) {
-  MaybeLate();
-  return win32_kernel::Swap(word, value);
 }
 
 int32_t CompareSwap(SharedWord *word, int32_t desired, int32_t expected) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange_objects.h"
+#include "frame_copy.h"
 #include "test_project_shape.h"
 
 namespace {

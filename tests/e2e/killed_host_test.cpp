@@ -15,6 +15,7 @@
 #include "demo_project.h"
 #include "exchange_objects.h"
 #include "frame_image.h"
+#include "plain_timeout.h"
 #include "reference_video.h"
 #include "serving_host.h"
 #include "test_support.h"

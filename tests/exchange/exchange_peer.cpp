@@ -39,6 +39,7 @@
 
 #include "demo_project.h"
 #include "exchange_objects.h"
+#include "frame_copy.h"
 #include "scoped_exchange.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "exchange_objects.h"
+#include "frame_copy.h"
 #include "frame_image.h"
 #include "frame_server_thread.h"
 #include "scoped_exchange.h"

@@ -11,6 +11,7 @@
 
 #include "exchange_guard.h"
 #include "exchange_objects.h"
+#include "frame_copy.h"
 #include "frame_image.h"
 #include "scoped_exchange.h"
 #include "test_support.h"

@@ -16,6 +16,10 @@ struct TestProject {
   int32_t frameCount = 4;
   uint32_t rate = 25;
   uint32_t scale = 1;
+  // The output run that wrote its reference AVI, which then names it: 0 for
+  // a file that names no run. Two runs of one host process differ in this
+  // word alone.
+  uint32_t run = 0;
 };
 
 // Bytes of one of its 24-bit frame images (rows padded to four bytes).

@@ -18,6 +18,7 @@
 #include "codec_path.h"
 #include "exchange_objects.h"
 #include "fake_registry.h"
+#include "frame_copy.h"
 #include "messages.h"
 #include "output_run.h"
 #include "scoped_exchange.h"

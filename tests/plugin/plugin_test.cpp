@@ -11,6 +11,7 @@
 #include "box_watcher.h"
 #include "exchange_objects.h"
 #include "fourcc.h"
+#include "frame_copy.h"
 #include "plugin_module.h"
 #include "scoped_exchange.h"
 #include "test_host.h"

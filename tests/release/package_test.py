@@ -5,6 +5,7 @@ the way its user guide says, with the unpacked files alone, under wine64.
 
     package_test.py --source DIR --win32-bin DIR --win64-bin DIR --zvhost EXE
                     --version X.Y.Z --work DIR [--zip ARCHIVE [--setup SETUP]]
+                    [--setup-driver EXE]
 
 Without --zip the archive is packed from the two bin folders by
 release/pack.py, as scripts/package.sh packs it from its own clean build.
@@ -401,8 +402,9 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--zip")
     parser.add_argument("--setup", help="the shipped setup program; built from the archive without it")
+    parser.add_argument("--setup-driver", help="setup_driver.exe, which goes through the setup's pages")
     args = parser.parse_args()
-    for name in ("source", "win32_bin", "win64_bin", "zvhost", "work", "zip", "setup"):
+    for name in ("source", "win32_bin", "win64_bin", "zvhost", "work", "zip", "setup", "setup_driver"):
         if getattr(args, name):
             setattr(args, name, os.path.abspath(getattr(args, name)))
     if not args.zip and not (args.win32_bin and args.win64_bin):

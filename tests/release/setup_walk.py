@@ -21,6 +21,9 @@ installed).
   naming the codec of its bitness; the uninstall entry; the Start menu's
   links, each run as the Start menu runs it (setup_menu.py): the tools'
   Command Prompt, and the install check, which says that everything works.
+- The setup's pages, cancelled and gone through, and the uninstaller's, as a
+  user clicks them (setup_pages.py), where the test build's setup_driver is
+  given.
 - The reference host loads the installed plug-in, and the installed 64-bit
   client decodes every frame exactly, through AVIFile and ICDecompress. The
   registrations are the installed ones while it serves and after its run.
@@ -45,6 +48,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 import setup_check  # noqa: E402
 import setup_menu  # noqa: E402
+import setup_pages  # noqa: E402
 import setup_uninstall  # noqa: E402
 from programs import WINE, check, log, run_program, winpath  # noqa: E402
 
@@ -329,15 +333,19 @@ def readme_statuses(source):
     return {int(status): meaning for status, meaning in rows}
 
 
+def readme_status(source, words):
+    """The one status whose row in the README's table holds these words."""
+    found = [s for s, meaning in readme_statuses(source).items() if words in meaning]
+    check(len(found) == 1, "the README's exit statuses name %r in %s" % (words, found or "no row"))
+    return found[0]
+
+
 def silent_refusals(run, prefix, setup, missing_folder):
     """The command lines that must install nothing, each with the status the
     README gives it (found by the words of its row)."""
-    statuses = readme_statuses(run.source)
 
     def status_of(words):
-        found = [s for s, meaning in statuses.items() if words in meaning]
-        check(len(found) == 1, "the README's exit statuses name %r in %s" % (words, found or "no row"))
-        return found[0]
+        return readme_status(run.source, words)
 
     cases = [("without a plug-in folder", [], status_of("silent mode without a plug-in folder")),
              ("with /PLUGIN=33", ["/PLUGIN=33", "/PLUGINDIR=" + winpath(run.plugins)],
@@ -387,10 +395,14 @@ def walk(args, archive, package):
         os.makedirs(d)
     run.zvhost = args.zvhost
     run.source = args.source
+    run.setup_driver = getattr(args, "setup_driver", None)
     earlier_plugins = os.path.join(run.work, "host", "earlier-plugins")
     with Prefix(os.path.join(work, "prefix")) as prefix:
         path_before = setup_menu.system_path(run, reg_values)
         silent_refusals(run, prefix, setup, earlier_plugins)
+        this = sys.modules[__name__]
+        if run.setup_driver:
+            setup_pages.cancel_on_first_page(run, prefix, setup, this, readme_status(args.source, "cancelled by the user"))
 
         # The earlier version makes its plug-in folder, as an administrator allowed.
         status, text = run_setup(run, earlier, "/PLUGINDIR=" + winpath(earlier_plugins), "/CREATEPLUGINDIR")
@@ -413,7 +425,6 @@ def walk(args, archive, package):
         # Another product's entry in one view, which the uninstall must keep.
         other = "C:\\Other\\codec.dll"
         set_codec_entry(run, 32, other)
-        this = sys.modules[__name__]
         setup_uninstall.uninstall_leaving_user_file(run, prefix, this)
         check(codec_entry(run, 32) == other, "the uninstall changed another product's entry to %r"
               % codec_entry(run, 32))
@@ -421,6 +432,13 @@ def walk(args, archive, package):
         set_codec_entry(run, 32, None)
         expect_nothing_installed(run, prefix, "after the uninstall")
         log("uninstalled: no file, registry entry, uninstall entry or Start menu link of the product left")
+
+        if run.setup_driver:
+            made = setup_pages.install_through_pages(run, prefix, setup, this)
+            setup_pages.uninstall_through_pages(run, prefix, this, made)
+            expect_nothing_installed(run, prefix, "after the setup's and the uninstaller's pages")
+        else:
+            log("the setup's pages are not walked here: no setup_driver was given")
 
         setup_uninstall.waitable_uninstall(run, prefix, setup, this)
         expect_nothing_installed(run, prefix, "after the uninstall that was waited for, and a restart")

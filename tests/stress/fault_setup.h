@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exchange_objects.h"
+#include "plain_timeout.h"
 #include "scoped_exchange.h"
 #include "serving_host.h"
 #include "stress_launch.h"

@@ -91,12 +91,14 @@ class LongFileChecks(unittest.TestCase):
     def check_streams(self, path, frames, channels, rate, sample_count):
         """Every token in order and every sample of the demo tone, read in
         one pass: the tokens into a file, the audio through a pipe, compared
-        a few periods of the tone at a time."""
+        a few periods of the tone at a time. The audio's packets are copied as
+        the demuxer gives them: decoding 16-bit PCM again would only cut it
+        into packets of one sample frame each, one write apiece."""
         with tempfile.NamedTemporaryFile(suffix='.raw') as tokens:
             ffmpeg = subprocess.Popen(
                 ['ffmpeg', '-v', 'error', '-y', '-i', path, '-map', '0:v', '-c', 'copy', '-f',
-                 'rawvideo', tokens.name, '-map', '0:a', '-c:a', 'pcm_s16le', '-f', 's16le',
-                 '-'], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                 'rawvideo', tokens.name, '-map', '0:a', '-c', 'copy', '-f', 's16le', '-'],
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             block = 2 * channels
             period = demo_period(channels, rate)
             repeats = max(1, (8 << 20) // (period * block))

@@ -25,6 +25,7 @@ const char kPipeUsage[] =
     "  --start N             first frame to send (default 0)\n"
     "  --count N             number of frames to send (default: up to the last)\n"
     "  --wav FILE            also write the audio of those frames as a WAV file\n"
+    "                        (RF64, the 64-bit WAV, past 4 GB)\n"
     "  --quiet               no stream line and no progress on standard error\n"
     "  --print-ffmpeg-input  print the options with which ffmpeg reads the chosen\n"
     "                        output (format, pixel layout, size, rate) and exit;\n"

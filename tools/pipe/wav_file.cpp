@@ -7,49 +7,11 @@
 #include "audio_rules.h"
 #include "console_text.h"
 #include "file_reader.h"
-#include "little_endian.h"
+#include "wav_header.h"
 
 namespace {
 
 constexpr size_t kCopyBytes = 1 << 20;
-constexpr uint16_t kWavePcm = 1;  // WAVE_FORMAT_PCM
-
-// WAVEFORMATEX: wFormatTag at 0, nSamplesPerSec at 4, nBlockAlign at 12.
-uint16_t FormatTag(const ReferenceAvi &avi) {
-  return ReadLe16(&avi.audioFormat[0]);
-}
-uint32_t SampleRate(const ReferenceAvi &avi) {
-  return ReadLe32(&avi.audioFormat[4]);
-}
-uint16_t BlockAlign(const ReferenceAvi &avi) {
-  return ReadLe16(&avi.audioFormat[12]);
-}
-
-void Put32(std::vector<uint8_t> *out, uint32_t v) {
-  uint8_t bytes[4];
-  WriteLe32(bytes, v);
-  out->insert(out->end(), bytes, bytes + 4);
-}
-
-void PutTag(std::vector<uint8_t> *out, const char *tag) {
-  out->insert(out->end(), tag, tag + 4);
-}
-
-std::vector<uint8_t> WavHeader(const ReferenceAvi &avi, uint32_t dataBytes) {
-  // PCM needs no cbSize; any other format keeps the whole record.
-  const uint32_t formatBytes = FormatTag(avi) == kWavePcm ? 16 : uint32_t(avi.audioFormat.size());
-  std::vector<uint8_t> header;
-  PutTag(&header, "RIFF");
-  Put32(&header, 4 + 8 + formatBytes + (formatBytes & 1) + 8 + dataBytes + (dataBytes & 1));
-  PutTag(&header, "WAVE");
-  PutTag(&header, "fmt ");
-  Put32(&header, formatBytes);
-  header.insert(header.end(), avi.audioFormat.begin(), avi.audioFormat.begin() + formatBytes);
-  if (formatBytes & 1) header.push_back(0);
-  PutTag(&header, "data");
-  Put32(&header, dataBytes);
-  return header;
-}
 
 bool WriteAll(HANDLE file, const void *data, size_t bytes) {
   DWORD written = 0;
@@ -63,7 +25,7 @@ bool CopyAudio(FileReader *avi, const ReferenceAvi &reference, AudioSpan span, H
   std::vector<uint8_t> piece(kCopyBytes);
   int64_t streamAt = 0;  // stream offset of the current chunk
   size_t filled = 0;
-  for (const AudioChunk &chunk : reference.audioChunks) {
+  for (const AviAudioPiece &chunk : reference.audioPieces) {
     const int64_t begin = span.first > streamAt ? span.first - streamAt : 0;
     const int64_t end = span.first + span.bytes - streamAt < chunk.bytes
                             ? span.first + span.bytes - streamAt
@@ -97,26 +59,24 @@ AudioSpan AudioOfFrames(const ReferenceAvi &avi, int32_t start, int32_t count) {
     span.bytes = avi.audioBytes;
     return span;
   }
-  const int64_t block = BlockAlign(avi);
-  const int64_t first = AudioSampleAtFrame(start, avi.scale, avi.rate, SampleRate(avi)) * block;
+  const int64_t block = avi.audio.blockAlign;
+  const int64_t first =
+      AudioSampleAtFrame(start, avi.scale, avi.rate, avi.audio.sampleRate) * block;
   const int64_t end =
-      AudioSampleAtFrame(start + count, avi.scale, avi.rate, SampleRate(avi)) * block;
+      AudioSampleAtFrame(start + count, avi.scale, avi.rate, avi.audio.sampleRate) * block;
   span.first = first < avi.audioBytes ? first : avi.audioBytes;
   span.bytes = (end < avi.audioBytes ? end : avi.audioBytes) - span.first;
   return span;
 }
 
 double AudioSeconds(const ReferenceAvi &avi, int64_t bytes) {
-  const double bytesPerSecond = double(BlockAlign(avi)) * double(SampleRate(avi));
+  const double bytesPerSecond = double(avi.audio.blockAlign) * double(avi.audio.sampleRate);
   return bytesPerSecond > 0 ? double(bytes) / bytesPerSecond : 0;
 }
 
 bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan span,
-                  const std::string &wavPath, std::string *error, const WavProgress &progress) {
-  if (span.bytes > int64_t(UINT32_MAX) - 64) {
-    *error = "the audio is too long for a WAV file";
-    return false;
-  }
+                  const std::string &wavPath, std::string *error, const WavProgress &progress,
+                  uint64_t riffLimit) {
   FileReader reader;
   if (!OpenFileReader(aviPath, &reader)) {
     *error = aviPath + ": cannot be opened for its audio";
@@ -126,7 +86,8 @@ bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   bool written = file != INVALID_HANDLE_VALUE;
   if (written) {
-    const std::vector<uint8_t> header = WavHeader(avi, uint32_t(span.bytes));
+    const std::vector<uint8_t> header =
+        WavFileHeader(avi.audioFormat, avi.audio, span.bytes, riffLimit);
     const uint8_t pad = 0;
     written = WriteAll(file, header.data(), header.size()) &&
               CopyAudio(&reader, avi, span, file, progress) &&

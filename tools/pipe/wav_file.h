@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reference_avi.h"
+#include "wav_header.h"
 
 // A stretch of the audio stream's bytes.
 struct AudioSpan {
@@ -29,8 +30,9 @@ struct WavProgress {
 };
 
 // Writes the span as a WAV file with the audio stream's format (the AVI must
-// have audio). False, with a one-line reason, when the AVI cannot be read or
-// the file not written.
+// have audio), from every part of the AVI it lies in: RF64 once the file's
+// RIFF would hold more than `riffLimit` bytes (WavFileHeader). False, with a
+// one-line reason, when the AVI cannot be read or the file not written.
 bool WriteWavFile(const std::string &aviPath, const ReferenceAvi &avi, AudioSpan span,
                   const std::string &wavPath, std::string *error,
-                  const WavProgress &progress = WavProgress());
+                  const WavProgress &progress = WavProgress(), uint64_t riffLimit = kRiffSizeLimit);
