@@ -6,8 +6,8 @@ ffmpeg, the audio sample by sample against the demo tone.
 usage: read_long_with_ffmpeg.py parts|past-2gb BIN_DIR SOURCE_DIR
 parts     files of a few MiB in RIFFs of 2 MiB (tests/writer/long_sample.cpp),
           in stereo, 5.1 and 7.1
-past-2gb  the real plug-in in the reference host writes about 2.5 GB (16
-          channels at 96 kHz, one frame a second), which ffmpeg reads whole and
+past-2gb  the real plug-in in the reference host writes about 2.5 GB (8
+          channels at 192 kHz, one frame a second), which ffmpeg reads whole and
           zvclient decodes frame by frame through the codec while the run
           serves; the file is deleted afterwards
 """
@@ -140,7 +140,10 @@ class Parts(LongFileChecks):
 
 
 class PastTwoGigabytes(LongFileChecks):
-    CHANNELS, RATE, FRAMES = 16, 96000, 814  # 3,072,000 bytes a second: 2.5 GB
+    # 3,072,000 bytes a second: 2.5 GB. ffmpeg cuts PCM of blocks below 32
+    # bytes into packets of 1024 sample frames, but blocks of 32 bytes or more
+    # into packets of one: eight channels, not sixteen.
+    CHANNELS, RATE, FRAMES = 8, 192000, 814
 
     def check_pipe_tail(self, folder, avi):
         """zvpipe sends the last two frames with their audio, which lies in
