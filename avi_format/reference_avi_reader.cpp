@@ -57,7 +57,15 @@ bool ForEachChunk(Walk *walk, int64_t begin, int64_t end, Visit visit) {
   return true;
 }
 
+// Header chunks (stream headers, formats, super indexes) are read whole into
+// memory; none of a sound file comes near this, and a damaged size in a long
+// file must not ask a 32-bit process for gigabytes.
+constexpr int64_t kLargestHeaderChunk = int64_t(16) << 20;
+
 bool ReadPayload(Walk *walk, const RiffChunk &chunk, std::vector<uint8_t> *out) {
+  if (chunk.size > kLargestHeaderChunk)
+    return walk->Fail("has a header chunk of " + std::to_string(chunk.size) +
+                      " bytes, more than any header holds");
   out->resize(size_t(chunk.size));
   return chunk.size == 0 ||
          walk->source.read(walk->source.context, chunk.payload, out->data(), size_t(chunk.size)) ||

@@ -200,8 +200,8 @@ bool WriteFirstRiffEnd(LongWriting *w, const FirstRiffEnd &e) {
   FileCursor *main = &w->main;
   const uint32_t videoId = VideoChunkId();
   const uint32_t audioId = AudioChunkId(w->plan->streams);
-  // The token chunks after the spill, in the order of the others.
-  std::vector<WrittenChunk> chunks = w->firstChunks;
+  // The token chunks after the spill join the others, in file order.
+  std::vector<WrittenChunk> &chunks = w->firstChunks;
   for (int64_t at = e.tailAt; at < w->layout.nextTail; at += kTokenChunkBytes)
     chunks.push_back({uint32_t(at), 4, false});
   int32_t tokens = 0;

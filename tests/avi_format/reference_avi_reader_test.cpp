@@ -155,6 +155,21 @@ std::vector<uint8_t> NestedRec(std::vector<uint8_t> file) {
   return Patched(file, at + 16, size - 12);
 }
 
+// `bytes` zero bytes more at the end of the video format's payload, with the
+// sizes of the chunks and lists around it grown to hold them.
+std::vector<uint8_t> LargeVideoFormat(std::vector<uint8_t> file, uint32_t bytes) {
+  const size_t format = FindTag(file, "strf");
+  const size_t holders[] = {0, FindTag(file, "hdrl") - 8, FindTag(file, "strl") - 8, format};
+  const size_t end = format + 8 + (file[format + 4] | file[format + 5] << 8);
+  file.insert(file.begin() + long(end), bytes, 0);
+  for (const size_t at : holders) {
+    const uint32_t size = uint32_t(file[at + 4] | file[at + 5] << 8 | file[at + 6] << 16 |
+                                   uint32_t(file[at + 7]) << 24);
+    file = Patched(file, at + 4, size + bytes);
+  }
+  return file;
+}
+
 // Where the last part begins.
 size_t LastPart(const std::vector<uint8_t> &file) {
   size_t at = 0, last = 0;
@@ -192,6 +207,8 @@ TEST(ReferenceAviReader, RefusesDamagedFilesWithTheirReason) {
       {"a later part claiming more than the file", Patched(good, last + 4, uint32_t(good.size())),
        "runs past the end of the file"},
       {"the last part missing", Cut(good, last), "a part is missing or damaged"},
+      {"a video format of 16 MiB and more", LargeVideoFormat(good, 16 << 20),
+       "has a header chunk of 16777256 bytes, more than any header holds"},
       {"a rec list inside another", NestedRec(good), "is damaged (a rec list lies inside another)"},
       {"dmlh too short", Patched(good, dmlh + 4, 2),
        "has an AVI 2.0 header (dmlh) too short to use"},
@@ -215,6 +232,10 @@ TEST(ReferenceAviReader, RefusesDamagedFilesWithTheirReason) {
     EXPECT_FALSE(read.ok);
     EXPECT_NE(read.reason.find(c.words), std::string::npos) << read.reason;
   }
+  // Below the bound a large header is read as any other.
+  const Read large = ReadBytes(LargeVideoFormat(good, 1 << 20));
+  EXPECT_TRUE(large.ok) << large.reason;
+  EXPECT_EQ(large.avi.videoFormat.size(), size_t(40 + (1 << 20)));
 }
 
 TEST(ReferenceAviReader, RefusesEveryFileCutShort) {

@@ -182,6 +182,27 @@ class LongFiles(unittest.TestCase):
                 self.assertEqual(out.decode().strip(), '-f rawvideo -pix_fmt bgr24 -video_size '
                                  '%dx%d -framerate %d/%d' % (WIDTH, HEIGHT, RATE, SCALE))
 
+    def test_a_long_file_cut_short_is_refused(self):
+        # Cut inside its last part, or exactly where that part begins, so that
+        # every chunk left is whole: either way zvpipe names the damage and
+        # sends nothing, with no run needed to find it.
+        folder = self.folder.name
+        avi = self.files[SHAPES[0][0]][0]
+        with open(avi, 'rb') as f:
+            data = f.read()
+        last = data.rindex(b'AVIX') - 8
+        cases = [('inside the last part', last + 1000, 'runs past the end of the file'),
+                 ('where the last part begins', last, 'a part is missing or damaged')]
+        for name, length, words in cases:
+            with self.subTest(name):
+                cut = os.path.join(folder, 'cut.avi')
+                with open(cut, 'wb') as f:
+                    f.write(data[:length])
+                code, out, err = tool('zvpipe.exe', windows_path(cut), '--raw-bgr24')
+                self.assertEqual((code, out), (2, b''), err)
+                self.assertEqual(len(err.strip().splitlines()), 1, err)
+                self.assertIn(words, err)
+
     def test_rf64_past_the_limit(self):
         # The limit lowered below the audio's size: RF64, whose ds64 holds the
         # sizes, and which ffmpeg reads whole; above it a plain WAV.

@@ -129,7 +129,7 @@ def check_documents(c, z, manifest, top, version):
     changes = z.read("%s/CHANGELOG.txt" % top).decode("utf-8")
     # Changes made since the last release gather under "Unreleased" until the
     # next one is named.
-    first = re.search(r"^## (?!Unreleased\s*$)(\S+)", changes, re.M)
+    first = re.search(r"^## (?!Unreleased\b)(\S+)", changes, re.M)
     c.check(first and first.group(1) == version, "CHANGELOG.txt: the newest release is %r, not %s"
             % (first.group(1) if first else None, version))
     licence = z.read("%s/LICENSE.txt" % top).decode("utf-8")

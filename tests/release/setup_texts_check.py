@@ -8,6 +8,8 @@ the old spelling that a page of the setup can show is given anew.
 - Modern UI's texts (Japanese.nsh): for each page the script inserts, each
   such text of that page is replaced by the page's own setting, defined
   before the page in zelvanoor.nsi.
+Also: the plug-in page's line on how to tell a host's bitness names a
+section of the guide in the same language, by its heading.
 """
 import glob
 import os
@@ -91,6 +93,24 @@ def check_setup_texts(source):
                                   before.rfind("\nPage "), 0):]
             if key not in REPLACED_BY or "!define %s " % REPLACED_BY[key] not in settings:
                 failures.append("Modern UI's %s (%s) shows on a %s page unchanged" % (key, text, page))
+    failures += check_guide_section(source)
+    return failures
+
+
+def check_guide_section(source):
+    failures = []
+    with open(os.path.join(source, "release", "setup", "texts.nsh"), encoding="utf-8") as f:
+        lines = re.findall(r'^LangString PluginChoiceHowToTell \$\{LANG_(\w+)\} "(.*)"$', f.read(), re.M)
+    for language, text in lines:
+        guide = os.path.join(source, "release", "guide", "guide-%s.html" % ("ja" if language == "JAPANESE" else "en"))
+        with open(guide, encoding="utf-8") as f:
+            headings = [re.sub(r"<[^>]+>", "", h) for h in re.findall(r"<h[23][^>]*>(.*?)</h[23]>", f.read())]
+        quoted = re.findall(r'\$\\"(.*?)\$\\"|「(.*?)」', text)
+        if not any((a or b) in headings for a, b in quoted):
+            failures.append("texts.nsh: PluginChoiceHowToTell (%s) names none of %s's headings"
+                            % (language, os.path.basename(guide)))
+    if len(lines) != 2:
+        failures.append("texts.nsh: PluginChoiceHowToTell in %d languages, expected 2" % len(lines))
     return failures
 
 

@@ -23,7 +23,9 @@
 #include "little_endian.h"
 #include "messages.h"
 #include "odml_walk.h"
+#include "reference_avi_reader.h"
 #include "reference_avi_writer.h"
+#include "riff_chunks.h"
 #include "serving_host.h"
 #include "test_frames.h"
 #include "test_support.h"
@@ -191,6 +193,25 @@ TEST(LongFile, EveryPartReadsBackWhole) {
     EXPECT_FALSE(firstRiffAudio.empty());
     EXPECT_TRUE(IsPrefix(firstRiffAudio, expected));
     EXPECT_EQ(a.length, uint32_t(firstRiffAudio.size() / block));
+
+    // The project's own reader of both forms (which wants token video) finds
+    // every frame and every part.
+    if (video) {
+      const RiffBytes bytes{file.data(), file.size()};
+      ReferenceAviContents contents;
+      std::string reason;
+      ASSERT_TRUE(
+          ReadReferenceAviContents(RiffSourceOf(&bytes), int64_t(file.size()), &contents, &reason))
+          << reason;
+      EXPECT_TRUE(contents.openDml);
+      EXPECT_EQ(size_t(contents.parts), walk.riffs.size());
+      EXPECT_EQ(contents.audio.channels, uint16_t(c.channels));
+      EXPECT_EQ(contents.audioBytes, int64_t(expected.size()));
+      std::vector<WalkedChunk> pieces;
+      for (const AviAudioPiece &p : contents.audioPieces) pieces.push_back({p.offset, p.bytes});
+      EXPECT_TRUE(Payloads(file, pieces) == expected) << "the reader's audio differs";
+      EXPECT_EQ(contents.tokens, Counting(written));
+    }
     EXPECT_TRUE(DeleteFileA(path.c_str()));
   }
 }
