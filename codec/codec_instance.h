@@ -38,7 +38,7 @@ struct CodecInstance {
   static LRESULT DecompressBegin(const BITMAPINFOHEADER *input, const BITMAPINFOHEADER *output);
   static LRESULT DecompressEnd();
 
-  LRESULT Decompress(ICDECOMPRESS *frame, DWORD size) const;
+  LRESULT Decompress(ICDECOMPRESS *frame, DWORD size);
 };
 
 // DRV_OPEN: null when the open is for another type than vidc or memory ran out.

@@ -99,7 +99,7 @@ void Convert(void *context, const uint8_t *image, int32_t) {
 
 }  // namespace
 
-LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) const {
+LRESULT CodecInstance::Decompress(ICDECOMPRESS *frame, DWORD size) {
   // A stated record size too small for the record means fields we must not
   // read; 0 states nothing.
   if (!frame || (size && size < sizeof(ICDECOMPRESS))) return ICERR_BADFORMAT;

@@ -21,29 +21,30 @@ std::wstring FolderOf(const std::wstring &path) {
   return slash == std::wstring::npos ? path : path.substr(0, slash);
 }
 
-}  // namespace
-
-int32_t OpenExchange(OutputRun *run) {
-  run->exchange = ExchangeServer();
-  // Another host serving at this moment shares every name with this run:
-  // going on would hijack its clients, and our teardown would remove its
-  // registration.
+// Another host serving at this moment shares every name with this run:
+// going on would hijack its clients, and our teardown would remove its
+// registration.
+int32_t ClaimRun(OutputRun *run) {
   run->servingClaim = ClaimServingRun();
-  if (!run->servingClaim) {
-    ShowWarning(WarningOf(Cause::kAnotherOutputServing));
-    return 0;
-  }
-  // Registering a codec file that is not there would fail only later, in
-  // every application that opens it.
-  if (RegisterCodecs(&run->codecs, codecPath, otherCodecPath) == OwnCodecResult::kNoCodecFile) {
-    ReleaseServingRun(run->servingClaim);
-    run->servingClaim = nullptr;
-    Warning warning = WarningOf(Cause::kCodecFileMissing);
-    warning.file = FromAnsiCodePage(codecPath);
-    ShowWarning(warning);
-    return 0;
-  }
+  if (run->servingClaim) return 1;
+  ShowWarning(WarningOf(Cause::kAnotherOutputServing));
+  return 0;
+}
 
+// Registering a codec file that is not there would fail only later, in
+// every application that opens it.
+int32_t RegisterRunCodecs(OutputRun *run) {
+  if (RegisterCodecs(&run->codecs, codecPath, otherCodecPath) != OwnCodecResult::kNoCodecFile)
+    return 1;
+  ReleaseServingRun(run->servingClaim);
+  run->servingClaim = nullptr;
+  Warning warning = WarningOf(Cause::kCodecFileMissing);
+  warning.file = FromAnsiCodePage(codecPath);
+  ShowWarning(warning);
+  return 0;
+}
+
+int32_t CreateRunObjects(OutputRun *run) {
   switch (CreateExchangeObjects(&run->exchange, run->shape)) {
     case ExchangeSetup::kReady:
       return 1;
@@ -65,7 +66,15 @@ int32_t OpenExchange(OutputRun *run) {
   return 0;
 }
 
-int32_t CloseExchange(OutputRun *run) {
+}  // namespace
+
+int32_t OpenExchange(OutputRun *run) {
+  run->exchange = ExchangeServer();
+  if (ClaimRun(run) != 1 || RegisterRunCodecs(run) != 1) return 0;
+  return CreateRunObjects(run);
+}
+
+void CloseExchange(OutputRun *run) {
   EndNotice(&run->notice);
   EndServingWindow(&run->window);
   CloseExchangeObjects(&run->exchange);
@@ -73,7 +82,6 @@ int32_t CloseExchange(OutputRun *run) {
   // Only now may another run start: its registration must outlive our removal.
   ReleaseServingRun(run->servingClaim);
   run->servingClaim = nullptr;
-  return 1;
 }
 
 int32_t RunOutputIn(OutputRun *run, OutputInfo *info) {

@@ -41,4 +41,4 @@ int32_t OpenExchange(OutputRun *run);
 
 // Closes the notice box and the serving window if they still show, releases
 // the exchange objects and removes the codec registrations the run made.
-int32_t CloseExchange(OutputRun *run);
+void CloseExchange(OutputRun *run);

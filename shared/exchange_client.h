@@ -7,7 +7,7 @@
 
 #include "exchange_guard.h"
 #include "exchange_kernel.h"
-#include "exchange_server.h"
+#include "named_object_handles.h"
 
 // What a client knows of the stamped run that serves, learnt once per run so
 // that a request needs no extra call for it: what the run serves, the serving
@@ -41,14 +41,14 @@ struct ExchangeClient {
   void *guardView = nullptr;
   // How long it waits for a host that is alive but does not answer.
   uint32_t hostWaitCapMs = 0;
-  mutable KnownRun knownRun;
+  KnownRun knownRun;
   // A server without the guard did not answer within the cap: its reply may
   // still come, and nothing would tell it from the next one's, so this
   // client asks it no more.
-  mutable bool plainServerGaveUp = false;
+  bool plainServerGaveUp = false;
   // The project of the first run that served a stream of unstated length and
   // rate: later runs of another project are not taken for it.
-  mutable RunShape boundProject;
+  RunShape boundProject;
   NamedObjectHandles named;
 
   bool complete() const { return view && commandEvent && finishEvent && mutex; }
@@ -71,6 +71,9 @@ struct FrameSink {
   void *context = nullptr;
 };
 
+// Hands the image to the sink as one read of its slot.
+void Deliver(const FrameSink &sink, const uint8_t *image, int32_t bytes);
+
 enum FrameReply {
   kFrameDelivered,   // the image came: the only outcome that calls the sink
   kFrameRefused,     // the serving run has no such image (frame, shape, project, or host said so)
@@ -90,14 +93,13 @@ enum FrameReply {
 // next, if one does. A server without stamp or without guard is waited for
 // as long, up to the cap (it says nothing of its process). The exchange mutex
 // is waited for up to the cap too.
-FrameReply RequestFrame(const ExchangeClient &client, const FrameRequest &request,
-                        const FrameSink &sink);
+FrameReply RequestFrame(ExchangeClient &client, const FrameRequest &request, const FrameSink &sink);
 
 // A client that will not state its stream's frame count and rate (a codec
 // instance, which sees only formats) takes the project of the run that serves
 // when it opens for its own: it is most likely the run that wrote the file
 // being opened. Without a run it is bound by its first delivered frame.
-void BindToServingRun(const ExchangeClient &client);
+void BindToServingRun(ExchangeClient &client);
 
 // Whether the run described by `run` serves `stream`: frames of its shape; of
 // the run the stream names, when it names one (a reference AVI of this build);

@@ -7,19 +7,17 @@
 
 #include "exchange_guard.h"
 #include "exchange_kernel.h"
+#include "named_object_handles.h"
 #include "serving_tally.h"
 #include "spare_slot.h"
 
 // The host's frame callback (cdecl, as every call across the host boundary).
 typedef void *(ZV_CDECL *FetchVideoCallback)(int32_t frame);
 
-// The handles the platform keeps for the named objects behind a record; the
-// roles never look at them.
-struct NamedObjectHandles {
-  void *mapping = nullptr;
-  void *guardMapping = nullptr;
-  void *mutex = nullptr;
-};
+// What the wait that followed the last reply already saw, so that the next
+// turn serves it without waiting; kPolled: a numbered request found pending
+// with no signal.
+enum class Seen { kNothing, kCommand, kRequest, kPolled };
 
 // One output run's side of the exchange, and the serving thread's own account
 // of it.
@@ -36,9 +34,7 @@ struct ExchangeServer {
   int32_t frameBytes = 0;
   bool ownsRun = false;  // its teardown ends the guarded run
   SpareSlot spare;
-  // What the wait that followed the last reply already saw: nothing (0), the
-  // command event (1) or the request event (2).
-  int seen = 0;
+  Seen seen = Seen::kNothing;
   // The request word as this side last left it in slot 0 (the first bytes of
   // the image it wrote, or what it found when the run began): a plain client
   // is told from a stale wake by having changed it.

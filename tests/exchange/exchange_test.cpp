@@ -52,8 +52,8 @@ constexpr uint8_t kUntouched = 0xA5;
 constexpr DWORD kProcessBound = 60000;
 
 // One client request from this process; the output starts as kUntouched.
-std::vector<uint8_t> Request(const ExchangeClient &client, int32_t frame, int32_t width,
-                             int32_t height, FrameReply *reply = nullptr) {
+std::vector<uint8_t> Request(ExchangeClient &client, int32_t frame, int32_t width, int32_t height,
+                             FrameReply *reply = nullptr) {
   std::vector<uint8_t> output(size_t(FrameImageSize(width, height)), kUntouched);
   const FrameReply got = RequestFrameCopy(client, RequestOf(frame, width, height), output.data());
   if (reply) *reply = got;

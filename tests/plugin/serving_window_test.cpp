@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "messages.h"
+#include "plugin_module.h"
 #include "serving_host.h"
+#include "test_host.h"
 #include "test_support.h"
 #include "time_scale.h"
 
@@ -198,6 +200,33 @@ TEST(ServingWindow, StopEndsTheRunAndRemovesItsRegistration) {
   EXPECT_FALSE(IsWindow(window));
   EXPECT_FALSE(CodecRegistered());
   DestroyWindow(host);
+}
+
+HWND windowWhileServing;
+
+// While serving: 0 until the window shows (at most 40 turns, ten seconds
+// without requests), then the host's abort.
+int32_t AbortOnceTheWindowShows(const TestHostLog &log, bool serving) {
+  if (!serving) return 0;
+  windowWhileServing = WaitForWindow(L"Zelvanoor: フレームサーブ中", 0);
+  return windowWhileServing || log.abortCallsWhileServing >= 40 ? 1 : 0;
+}
+
+// The host's abort ends the run with its window: gone before RunOutput
+// returns on the host's thread.
+TEST(ServingWindow, GoesWithTheRunOnTheHostsAbort) {
+  RemoveStaleCodecRegistration();
+  ScopedSetting on(L"1");
+  TempFolder folder;
+  ScopedPlugin plugin(DeliveredPluginPath());
+  ASSERT_TRUE(plugin.plugin.module);
+  windowWhileServing = nullptr;
+  OutputInfo info = TestHostInfo(32, 16, 5, kOutputHasVideo, folder.file("aborted.avi"),
+                                 &AbortOnceTheWindowShows);
+  EXPECT_EQ(plugin.table()->runOutput(&info), 1);
+  ASSERT_TRUE(windowWhileServing) << "no window while the run served";
+  EXPECT_FALSE(IsWindow(windowWhileServing));
+  EXPECT_FALSE(CodecRegistered());
 }
 
 LANGID WINAPI EnglishInterface() {

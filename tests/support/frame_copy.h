@@ -5,7 +5,7 @@
 
 #include "exchange_client.h"
 
-inline FrameReply RequestFrameCopy(const ExchangeClient &client, const FrameRequest &request,
+inline FrameReply RequestFrameCopy(ExchangeClient &client, const FrameRequest &request,
                                    void *output) {
   FrameSink sink;
   sink.take = [](void *context, const uint8_t *image, int32_t bytes) {

@@ -145,6 +145,30 @@ class PastTwoGigabytes(LongFileChecks):
     # into packets of one: eight channels, not sixteen.
     CHANNELS, RATE, FRAMES = 8, 192000, 814
 
+    def check_pipe_tail(self, folder, avi):
+        """zvpipe sends the last two frames with their audio, which lies in
+        the file's last part, past 2 GB: the WAV holds the demo tone from
+        that second on, sample-exact."""
+        first, count = self.FRAMES - 2, 2
+        wav = os.path.join(folder, 'tail.wav')
+        pipe = run([kit.WINE, os.path.join(BIN_DIR, 'zvpipe.exe'), kit.windows_path(avi),
+                    '--raw-bgr24', '--quiet', '--start', str(first), '--count', str(count),
+                    '--wav', kit.windows_path(wav)], env=kit.ENV, stdin=subprocess.DEVNULL)
+        self.assertEqual(pipe.returncode, 0, pipe.stderr.decode(errors='replace'))
+        self.assertEqual(pipe.stdout, kit.demo_frames(first, count, 64, 48))
+        with open(wav, 'rb') as f:
+            data = f.read()
+        self.assertEqual(data[:4], b'RIFF')
+        audio = data[data.index(b'data') + 8:]
+        start = first * self.RATE
+        expected = b''.join(struct.pack('<%dh' % self.CHANNELS,
+                                        *[demo_sample(n, c, self.RATE)
+                                          for c in range(self.CHANNELS)])
+                            for n in range(start, start + count * self.RATE))
+        self.assertEqual(len(audio), len(expected))
+        self.assertTrue(audio == expected, 'the WAV holds other audio')
+        os.remove(wav)
+
     def test_served_whole(self):
         kit.TIMEOUT = 1200
         with tempfile.TemporaryDirectory() as folder:
@@ -162,6 +186,7 @@ class PastTwoGigabytes(LongFileChecks):
                 text = client.stdout.decode(errors='replace')
                 self.assertEqual(client.returncode, 0, text)
                 self.assertIn('%d right, 0 wrong' % self.FRAMES, text)
+                self.check_pipe_tail(folder, host.avi)
             self.check_probe(host.avi, self.CHANNELS, self.RATE, 64, 48)
             self.check_streams(host.avi, self.FRAMES, self.CHANNELS, self.RATE,
                                self.FRAMES * self.RATE)

@@ -93,6 +93,9 @@ LiveResult DecodeServedProject(const std::wstring &avi) {
 
 LiveResult RunLiveTest(const std::wstring &pluginPath, const std::wstring &otherCheck) {
   LiveResult result;
+  // A run of a few frames for the check: its serving window would only flash
+  // on the user's screen.
+  SetEnvironmentVariableW(L"ZELVANOOR_WINDOW", L"0");
   // The plug-in's boxes belong to the user; the system's own stay away.
   const UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE plugin = LoadLibraryW(pluginPath.c_str());

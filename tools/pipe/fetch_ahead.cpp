@@ -7,26 +7,16 @@ namespace {
 // Frames fetched ahead: one being written, one waiting, one being fetched.
 constexpr int32_t kRingSlots = 3;
 
-struct Encoding {
-  const FrameEncoder *encoder;
-  uint8_t *out;
-};
-
-void EncodeInPlace(void *context, const uint8_t *image, int32_t) {
-  const Encoding &encoding = *static_cast<const Encoding *>(context);
-  EncodeFrame(*encoding.encoder, image, encoding.out);
-}
-
 unsigned __stdcall FetchFrames(void *argument) {
   FetchAhead &fetch = *static_cast<FetchAhead *>(argument);
   const HANDLE waits[2] = {fetch.stop, fetch.freeSlots};
   for (int32_t i = 0; i < fetch.count; ++i) {
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return 0;
     const size_t slot = size_t(i % kRingSlots);
-    Encoding encoding{fetch.encoder, fetch.images[slot].data()};
+    EncodeTarget target{fetch.encoder, fetch.images[slot].data()};
     FrameSink sink;
-    sink.take = &EncodeInPlace;
-    sink.context = &encoding;
+    sink.take = &EncodeInto;
+    sink.context = &target;
     const bool delivered = FetchFrame(*fetch.source, fetch.tokens[i], sink);
     fetch.delivered[slot] = delivered;
     ReleaseSemaphore(fetch.filledSlots, 1, nullptr);
@@ -42,7 +32,7 @@ void CloseIfSet(HANDLE *handle) {
 
 }  // namespace
 
-bool StartFetchAhead(FetchAhead *fetch, const FrameSource &source, const FrameEncoder &encoder,
+bool StartFetchAhead(FetchAhead *fetch, FrameSource &source, const FrameEncoder &encoder,
                      const int32_t *tokens, int32_t count) {
   fetch->source = &source;
   fetch->encoder = &encoder;

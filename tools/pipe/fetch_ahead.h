@@ -13,7 +13,7 @@
 #include "frame_source.h"
 
 struct FetchAhead {
-  const FrameSource *source = nullptr;
+  FrameSource *source = nullptr;
   const FrameEncoder *encoder = nullptr;
   const int32_t *tokens = nullptr;  // of the frames to fetch, in order
   int32_t count = 0;
@@ -25,7 +25,7 @@ struct FetchAhead {
 
 // Starts fetching `count` frames; false when the thread or its signals
 // cannot be made (nothing is left running then).
-bool StartFetchAhead(FetchAhead *fetch, const FrameSource &source, const FrameEncoder &encoder,
+bool StartFetchAhead(FetchAhead *fetch, FrameSource &source, const FrameEncoder &encoder,
                      const int32_t *tokens, int32_t count);
 
 // The next frame in order, encoded (encoder.frameBytes), once it is there;

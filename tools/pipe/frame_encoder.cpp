@@ -51,3 +51,8 @@ void EncodeFrame(const FrameEncoder &encoder, const uint8_t *image, uint8_t *out
   }
   ConvertFrame(*encoder.format, encoder.rules, image, encoder.width, encoder.height, out);
 }
+
+void EncodeInto(void *context, const uint8_t *image, int32_t) {
+  const EncodeTarget &target = *static_cast<const EncodeTarget *>(context);
+  EncodeFrame(*target.encoder, image, target.out);
+}

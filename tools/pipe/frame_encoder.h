@@ -21,3 +21,12 @@ FrameEncoder MakeFrameEncoder(const PipeOptions &options, int32_t width, int32_t
                               uint32_t rate, uint32_t scale);
 
 void EncodeFrame(const FrameEncoder &encoder, const uint8_t *image, uint8_t *out);
+
+// A frame encoded as the exchange hands it over, where it lies in the region:
+// one read of the region, one write of `out`. EncodeInto is a FrameSink's
+// take, its context an EncodeTarget.
+struct EncodeTarget {
+  const FrameEncoder *encoder;
+  uint8_t *out;
+};
+void EncodeInto(void *context, const uint8_t *image, int32_t bytes);

@@ -36,7 +36,7 @@ void CloseFrameSource(FrameSource *source) {
   CloseExchangeObjects(&source->objects);
 }
 
-bool FetchFrame(const FrameSource &source, int32_t token, const FrameSink &sink) {
+bool FetchFrame(FrameSource &source, int32_t token, const FrameSink &sink) {
   FrameRequest request;
   request.frame = token;
   request.stream = source.stream;

@@ -31,4 +31,4 @@ void CloseFrameSource(FrameSource *source);
 
 // Hands the frame of `token` to `sink` where it lies in the exchange region;
 // false when the run did not deliver it, whatever the reason.
-bool FetchFrame(const FrameSource &source, int32_t token, const FrameSink &sink);
+bool FetchFrame(FrameSource &source, int32_t token, const FrameSink &sink);

@@ -15,7 +15,7 @@ enum class SendEnd { kDone, kHostStopped, kReaderClosed, kOutputFailed, kNoThrea
 
 struct SendRun {
   const ReferenceAvi *avi = nullptr;
-  const FrameSource *source = nullptr;
+  FrameSource *source = nullptr;
   OutputPipe *pipe = nullptr;
   FrameEncoder *encoder = nullptr;
   ProgressLine *progress = nullptr;
