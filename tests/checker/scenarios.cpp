@@ -38,6 +38,8 @@ const TestProject kPNamed = Named(kP, 1);
 const TestProject kS = Named(Project(4, 3, 2, 4), 2);
 // Another project of P's shape and length, at another rate.
 const TestProject kT = AtRate(Project(5, 3, 2, 4), 30);
+// A project of P's length and rate, of another frame size.
+const TestProject kU = Project(6, 2, 2, 4);
 
 HostPlan Host(std::vector<TestProject> runs, uint32_t renderMs = 0) {
   HostPlan host;
@@ -236,10 +238,12 @@ std::vector<Scenario> ExchangeScenarios() {
   deadBetween->hosts[0].killable = true;
   deadBetween->kills = 1;
   // A run of 1.1 states no shape and no identity: what this build's dead run
-  // left in those fields is not its own.
-  Scenario *oldAfterDead = add("a host of 1.1 after this build's host died",
-                               {Host({kPNamed}), HostOf(Build::kRelease1_1, {kQ})},
-                               {Client("pipe", {0, 1, 2}, kPNamed)}, 0, 200);
+  // left in those fields is not its own (it would make P's streams, of
+  // another byte count, its own).
+  Scenario *oldAfterDead =
+      add("a host of 1.1 after this build's host died",
+          {Host({kPNamed}), HostOf(Build::kRelease1_1, {kU})},
+          {Client("pipe", {0, 1}), Client("named pipe", {1}, kPNamed)}, 0, 200);
   oldAfterDead->hosts[0].killable = true;
   oldAfterDead->hosts[1].name = "host of 1.1";
   oldAfterDead->hosts[1].after = 0;
