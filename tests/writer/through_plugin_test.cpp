@@ -118,18 +118,9 @@ std::string ReadAll(const std::string &path) {
   return data;
 }
 
-// 30 frames per second with 48 kHz audio: 1600 sample frames (6400 bytes) per
-// frame. Each frame adds a token chunk and an audio chunk to the file, each
-// with its 8-byte header and its 16-byte index entry; an AVI 1.0 file holds
-// 2^31 - 1 bytes, of which the writer keeps 64 KiB for the headers.
-std::string OneFrameOverTheSizeLimit() {
-  const int64_t frameBytes = (8 + 4 + 16) + (8 + 6400 + 16);
-  const int64_t framesThatFit = (int64_t(INT32_MAX) - 65536) / frameBytes;
-  return "--rate 30 --scale 1 --frames " + std::to_string(framesThatFit + 1);
-}
-
 // Each failure shows the writer's one box; the run fails and the codec
-// registration is gone afterwards. A project too large for an AVI file fails
+// registration is gone afterwards. A project beyond what an AVI file can
+// describe (more frames than the first RIFF of the long form indexes) fails
 // before the file is touched: one of that name from before stays as it was.
 TEST(ThroughPlugin, FailuresShowTheBoxOnce) {
   struct Case {
@@ -141,7 +132,8 @@ TEST(ThroughPlugin, FailuresShowTheBoxOnce) {
   const Case cases[] = {
       {"null audio buffer", "--null-audio-frame 2", "ref.avi", false},
       {"path that cannot be created", "", "missing folder\\ref.avi", false},
-      {"a project one frame over the AVI size limit", OneFrameOverTheSizeLimit(), "ref.avi", true},
+      {"a project beyond what an AVI file can describe",
+       "--rate 30 --scale 1 --frames 40000000 --audio-samples 200000000", "ref.avi", true},
   };
   const std::string earlier = "an earlier file of that name";
   for (const Case &c : cases) {

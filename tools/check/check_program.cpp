@@ -33,18 +33,6 @@ std::string OtherCheck() {
   return BitsOf(ReadPeBits(Widen(path))) == other ? path : std::string();
 }
 
-std::string SystemText(DWORD code) {
-  wchar_t *buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-      nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-  std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
-    text.pop_back();
-  return Narrow(text) + " (" + std::to_string(code) + ")";
-}
-
 Finding Works(const std::string &what) {
   Finding f;
   f.what = what;

@@ -28,9 +28,6 @@ std::string OtherCheck();
 // The folder of a path (before its last backslash).
 std::string FolderOf(const std::string &path);
 
-// The system's words for an error code, with the code.
-std::string SystemText(DWORD code);
-
 Finding Works(const std::string &what);
 Finding Fault(CheckStatus status, const std::string &what, const std::string &cause,
               const std::string &todo);

@@ -5,6 +5,7 @@
 #include "check_steps.h"
 #include "console_text.h"
 #include "live_test.h"
+#include "system_reason.h"
 
 // views: the state of the 64-bit and the 32-bit view's codec entry.
 void CheckLive(Report *report, const PluginChoice &plugin, const ViewState (&views)[2],
@@ -102,7 +103,7 @@ void CheckLive(Report *report, const PluginChoice &plugin, const ViewState (&vie
       AddFinding(report,
                  Fault(kCheckLiveFailed,
                        Say(*report, "The plug-in could not be loaded: %1",
-                           "プラグインを読み込めません: %1", {SystemText(result.systemError)}),
+                           "プラグインを読み込めません: %1", {SystemReason(result.systemError)}),
                        "",
                        Say(*report, "Install again (see the plug-in's lines above).",
                            "インストールし直してください（上のプラグインの行を参照）。")));
