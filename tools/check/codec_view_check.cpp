@@ -124,7 +124,9 @@ ViewState CheckCodecView(Report *report, int viewBits, bool setupInstalled) {
         Works(Say(*report, "%1: a %2-bit codec (whether it loads, the %2-bit check tells).",
                   "%1: %2 ビット版のコーデック（読み込めるかは %2 ビット版の確認で分かります）。",
                   {value, bits})));
-    return ViewState::kFault;
+    // Sound as far as this process can see; the live test of that bitness
+    // runs in that bitness's check, which loads it.
+    return ViewState::kWorks;
   }
   std::string name;
   if (!CodecLoads(&name)) {
